@@ -1,0 +1,32 @@
+// The program's eleven windows, created once at start in a fixed order and kept until the end.
+#pragma once
+
+class TForm1;
+class TForm2;
+class TForm3;
+class TForm4;
+class TForm5;
+class TForm6;
+class TForm7;
+class TForm8;
+class TForm9;
+class TForm10;
+class TForm11;
+
+extern TForm1* Form1;
+extern TForm2* Form2;
+extern TForm3* Form3;
+extern TForm4* Form4;
+extern TForm5* Form5;
+extern TForm6* Form6;
+extern TForm7* Form7;
+extern TForm8* Form8;
+extern TForm9* Form9;
+extern TForm10* Form10;
+extern TForm11* Form11;
+
+// Creates the windows in the order main window, serial settings, value entry, preferences,
+// exchange log, automated sequence, periodic signals, free-hand curve, ramp, line entry, about.
+void CreeFenetres();
+// Destroys them in the reverse order (for tests that start the program afresh).
+void DetruitFenetres();

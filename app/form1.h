@@ -1,0 +1,200 @@
+// The main window: the supply's front panel, its menus and toolbar, and the link to the supply.
+// It owns everything that outlives one dialog (supply state, port, display modules); the other
+// windows read and write these fields directly.
+#pragma once
+#include <QMainWindow>
+
+#include "link/commandes.h"
+#include "link/etatalim.h"
+#include "system/comm.h"
+#include "vitrine/vitrine.h"
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QToolButton;
+class QWidget;
+class QCloseEvent;
+class BarreEtat;
+class Voyant;
+class VclTimer;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // Size of the client area under the menu bar, in which every control is placed.
+    static constexpr int kLargeurClient = 632;
+    static constexpr int kHauteurClient = 319;
+
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // --- Supply state and link (fields all zero at creation) ---
+    ETATALIM EtatAlim{};
+    SORTIEALIM* SortieCourante = nullptr;
+    HANDLE PortComm = nullptr;
+    uint8_t Connecte = 0;
+    COMMTIMEOUTS TimeOuts{};
+    CONFCOM ConfCom{};
+    DCB DcbOuverture{};  // handed to OpenSerialPort, never filled
+    int DernierCodeIcc = 0;
+    bool confcomLu = false;
+
+    // --- Display modules ---
+    MODULE3AFFICHEURS* moduleA = nullptr;
+    MODULE3AFFICHEURS* moduleB = nullptr;
+    MODULE3AFFICHEURS* moduleC = nullptr;
+    MODULE3AFFICHEURS* moduleSelect = nullptr;
+    char zoneSurvolee = 0;
+    bool estWindows9x = false;
+    int HelpContext = 0;
+
+    // --- Supply state and command set ---
+    void InitEtatAlim(ETATALIM& etat);
+    int LitSortie(SORTIEALIM& sortie);
+    bool LitSelection(ETATALIM& etat);
+    bool EcritSelection(ETATALIM& etat);
+    int LitCourtCircuit();
+
+    // --- Connection ---
+    void OuvreCommunication();
+    void FermeCommunication();
+    void FermePort();
+    bool TraiteErreurComm(int code);
+
+    // --- Panel ---
+    void RedessinePanneau();
+    SORTIEALIM* SortieSelectionnee();
+
+    // One exchange with its two log lines: the command as formed, then the answer (the answer
+    // only when not empty if journaliseVide is false). Returns the answer in `t`.
+    void Echange(TAMPONECHANGE& t, COMMANDE commande, bool journaliseVide = true);
+
+    // --- Controls ---
+    QMenu* MenuFichier;
+    QAction* MenuFichierOuvrir;
+    QAction* MenuFichierEnregistrersous;
+    QAction* N1;
+    QAction* MenuFichierQuitter;
+    QMenu* MenuComm;
+    QAction* MenuCommConfig;
+    QAction* N2;
+    QAction* MenuCommOuvrir;
+    QAction* MenuCommFermer;
+    QMenu* MenuAffichage;
+    QAction* Standard1;
+    QAction* N3;
+    QAction* Etendu1;
+    QMenu* MenuOptions;
+    QAction* Squenceautomatise1;
+    QAction* N5;
+    QAction* MenuOptionsDefinir;
+    QMenu* Aide1;
+    QAction* Rubriquedaide1;
+    QAction* N4;
+    QAction* Apropos1;
+
+    QWidget* Client;
+    QFrame* BarreOutils;
+    QToolButton* ButtonOuvrirFichTBar;
+    QToolButton* ButtonEnregisterFichTBar;
+    QToolButton* ButtonCommConfigTBar;
+    QToolButton* ButtonCommOuvrirTBar;
+    QToolButton* ButtonCommFermerTBar;
+    QToolButton* ButtonAffStandardTBar;
+    QToolButton* ButtonAffEtenduTBar;
+    QToolButton* ButtonTempoLit;
+    QToolButton* ButtonOptions;
+    QToolButton* ButtonVerrou;
+    int ButtonVerrouTag = 0;  // 0 not connected, 1 connected, 2 main window closing
+    int ButtonVerrouNumGlyphs = 4;
+
+    QLabel* Image1;
+    QLabel* Image2;
+    QLabel* Image3;
+    QFrame* BevelAffAlimA;
+    QFrame* BevelAffAlimB;
+    QFrame* BevelAffAlimC;
+    QFrame* BevelAffSelect;
+    Voyant* LedAlimA;
+    Voyant* LedAlimB;
+    Voyant* LedAlimC;
+
+    QToolButton* ButtonAAdd10;
+    QToolButton* ButtonAAdd1;
+    QToolButton* ButtonASub10;
+    QToolButton* ButtonASub1;
+    QToolButton* ButtonBAdd10;
+    QToolButton* ButtonBAdd1;
+    QToolButton* ButtonBSub10;
+    QToolButton* ButtonBSub1;
+    QToolButton* ButtonCAdd10;
+    QToolButton* ButtonCAdd1;
+    QToolButton* ButtonCSub10;
+    QToolButton* ButtonCSub1;
+    QToolButton* ButtonSelectA;
+    QToolButton* ButtonSelectB;
+    QToolButton* ButtonSelectC;
+    QToolButton* ButtonAdd10;
+    QToolButton* ButtonAdd1;
+    QToolButton* ButtonSub10;
+    QToolButton* ButtonSub1;
+    QToolButton* ButtonSelect;
+
+    BarreEtat* StatusBar;
+    VclTimer* TimerIcc;
+
+    // --- Handlers ---
+    void MenuCommConfigClick();
+    void MenuCommOuvrirClick();
+    void MenuCommFermerClick();
+    void MenuFichierQuitterClick();
+    void MenuOptionsDefinirClick();
+    void Squenceautomatise1Click();
+    void Apropos1Click();
+    void ButtonVerrouClick();
+    void TimerIccTimer();
+    void Standard1Click();
+    void Etendu1Click();
+    void AfficheEtendu();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void ConstruitMenus();
+    void ConstruitBarreOutils();
+    void ConstruitPanneau();
+    void LitConfCom();
+    void AspectVerrouille();
+    void AspectLibre();
+    void LibereClavier();
+    void AfficheBoutonsPanneau(bool etendu, bool visible);
+    int InterrogeCourtCircuit(bool& repondu);
+};
+
+// The status bar: four panels side by side, only the second one written.
+class BarreEtat : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kNombrePanneaux = 4;
+    explicit BarreEtat(QWidget* parent);
+    void setPanneau(int index, const QString& texte);
+    QString panneau(int index) const;
+    int largeurPanneau(int index) const;
+
+private:
+    QLabel* panneaux_[kNombrePanneaux];
+};
+
+// A lamp of the front panel: a red filled ellipse without outline.
+class Voyant : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};

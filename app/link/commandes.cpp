@@ -1,0 +1,106 @@
+#include "link/commandes.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Every command is short; snprintf keeps even an odd record within the buffer.
+template <typename... Args>
+void Forme(TAMPONECHANGE& t, const char* format, Args... args) {
+    std::snprintf(t.texte, sizeof t.texte, format, args...);
+}
+
+int ValeurHexa(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+void FormeIdentifie(TAMPONECHANGE& t) { Forme(t, "r?%s", "\r"); }
+
+void FormeLitSortie(TAMPONECHANGE& t, const SORTIEALIM& sortie) {
+    if (sortie.Nom[1] != 0)
+        Forme(t, "%c%c%s", sortie.Nom[0], sortie.Nom[1], "?\r");
+    else
+        Forme(t, "%c%s", sortie.Nom[0], "?\r");
+}
+
+void FormeLitSelection(TAMPONECHANGE& t, const ETATALIM& etat) {
+    Forme(t, "%c%s", etat.CmdSelection, "?\r");
+}
+
+void FormeEcritSelection(TAMPONECHANGE& t, const ETATALIM& etat) {
+    Forme(t, "%c%c%s", etat.CmdSelection, etat.Selection, "\r");
+}
+
+void FormeConsigne(TAMPONECHANGE& t, char lettre, char signe, uint32_t valeur) {
+    // Two lower-case hex digits; larger values are refused before anything is formed to send.
+    if (valeur >= 16)
+        Forme(t, "%1c%1c%2x%s", lettre, signe, static_cast<unsigned>(valeur), "\r");
+    else
+        Forme(t, "%1c%1c0%1x%s", lettre, signe, static_cast<unsigned>(valeur), "\r");
+}
+
+void FormeMemorise(TAMPONECHANGE& t, char lettre) { Forme(t, "m%c\r", lettre); }
+void FormeCourtCircuit(TAMPONECHANGE& t) { Forme(t, "%s", "I?\r"); }
+void FormeVerrou(TAMPONECHANGE& t) { Forme(t, "%s", "v\r"); }
+void FormeLitVerrou(TAMPONECHANGE& t) { Forme(t, "%s", "v?\r"); }
+
+bool EstReponse(const TAMPONECHANGE& t, const char* attendue) {
+    return std::strncmp(t.texte, attendue, sizeof t.texte) == 0;
+}
+
+bool EstVide(const TAMPONECHANGE& t) { return t.texte[0] == 0; }
+
+void LitReponseSortie(const TAMPONECHANGE& t, char& signe, uint32_t& valeur) {
+    if (t.texte[0] == 0) return;
+    signe = t.texte[0];
+    uint64_t v = 0;
+    bool chiffre = false;
+    for (std::size_t i = 1; i < sizeof t.texte && ValeurHexa(t.texte[i]) >= 0; ++i) {
+        v = v * 16 + static_cast<uint64_t>(ValeurHexa(t.texte[i]));
+        if (v > UINT32_MAX) v = UINT32_MAX;
+        chiffre = true;
+    }
+    if (chiffre) valeur = static_cast<uint32_t>(v);
+}
+
+bool DecodeCourtCircuit(const TAMPONECHANGE& t, int& code, uint8_t drapeaux[3]) {
+    struct Cas {
+        const char* reponse;
+        uint8_t a, b, c;
+    };
+    // Codes are positions in this table, not a bit mask: C alone is 3, A with B is 4.
+    static constexpr Cas kTable[] = {
+        {"Ok>", 0, 0, 0}, {"A>", 1, 0, 0},  {"B>", 0, 1, 0},  {"C>", 0, 0, 1},
+        {"AB>", 1, 1, 0}, {"BC>", 0, 1, 1}, {"AC>", 1, 0, 1}, {"ABC>", 1, 1, 1},
+    };
+    for (int i = 0; i < 8; ++i) {
+        if (EstReponse(t, kTable[i].reponse)) {
+            drapeaux[0] = kTable[i].a;
+            drapeaux[1] = kTable[i].b;
+            drapeaux[2] = kTable[i].c;
+            code = i;
+            return true;
+        }
+    }
+    const char* modele = "ABC>";
+    std::size_t i = 0;
+    while (i < sizeof t.texte && t.texte[i] != 0 && t.texte[i] == modele[i]) ++i;
+    const unsigned char a = i < sizeof t.texte ? static_cast<unsigned char>(t.texte[i]) : 0;
+    code = static_cast<int>(a) - static_cast<int>(static_cast<unsigned char>(modele[i < 4 ? i : 4]));
+    return false;
+}
+
+SORTIEALIM* SortieDeLettre(ETATALIM& etat, char lettre) {
+    switch (lettre) {
+        case 'A': return &etat.SortieA;
+        case 'B': return &etat.SortieB;
+        case 'C': return &etat.SortieC;
+        default: return nullptr;
+    }
+}

@@ -1,0 +1,64 @@
+// The supply's command set: how commands are formed and answers read, without any I/O.
+#pragma once
+#include <cstdint>
+
+#include "link/etatalim.h"
+#include "tressel/tressel.h"
+
+// One exchange buffer: the command going out, the answer coming back.
+struct TAMPONECHANGE {
+    char texte[TRESSEL_BUFFER_SIZE];
+};
+
+// Result codes of every exchanging operation.
+constexpr int kFait = 0;
+constexpr int kLiaisonPerdue = 1;
+constexpr int kArrete = 2;
+
+// Characters sent and reserved argument of each command, as the call sites pass them.
+struct COMMANDE {
+    int nbCaracteres;
+    int reserve;
+};
+constexpr COMMANDE kCmdIdentifie{3, 19};
+constexpr COMMANDE kCmdLitSortie{3, 8};
+constexpr COMMANDE kCmdLitSelection{3, 6};
+constexpr COMMANDE kCmdEcritSelection{3, 3};
+constexpr COMMANDE kCmdSelectionne{3, 2};
+constexpr COMMANDE kCmdConsigne{5, 3};
+constexpr COMMANDE kCmdMemorise{3, 3};
+constexpr COMMANDE kCmdCourtCircuit{3, 15};
+constexpr COMMANDE kCmdVerrou{2, 4};
+constexpr COMMANDE kCmdLitVerrou{3, 4};
+
+// Answers recognised, compared as whole strings.
+inline constexpr const char* kRepErreurLecture = "Erreur>";
+inline constexpr const char* kRepErreurSelection = "Erreur";
+inline constexpr const char* kRepDepassement = "Dep>";
+inline constexpr const char* kRepCourtCircuit = "Icc>";
+inline constexpr const char* kRepVerrouille = "FF>";
+inline constexpr const char* kRepDeverrouille = "00>";
+
+void FormeIdentifie(TAMPONECHANGE& t);
+void FormeLitSortie(TAMPONECHANGE& t, const SORTIEALIM& sortie);
+void FormeLitSelection(TAMPONECHANGE& t, const ETATALIM& etat);
+void FormeEcritSelection(TAMPONECHANGE& t, const ETATALIM& etat);
+void FormeConsigne(TAMPONECHANGE& t, char lettre, char signe, uint32_t valeur);
+void FormeMemorise(TAMPONECHANGE& t, char lettre);
+void FormeCourtCircuit(TAMPONECHANGE& t);
+void FormeVerrou(TAMPONECHANGE& t);
+void FormeLitVerrou(TAMPONECHANGE& t);
+
+bool EstReponse(const TAMPONECHANGE& t, const char* attendue);
+bool EstVide(const TAMPONECHANGE& t);
+
+// Reads an output's answer: sign character then hexadecimal digits up to the first non-digit.
+// The value is left as it was when no digit follows the sign.
+void LitReponseSortie(const TAMPONECHANGE& t, char& signe, uint32_t& valeur);
+
+// Short-circuit code of an answer and the flags it sets (A, B, C); false when the answer is
+// not one of the eight known ones, the code then being the byte difference with "ABC>".
+bool DecodeCourtCircuit(const TAMPONECHANGE& t, int& code, uint8_t drapeaux[3]);
+
+// Record of the output with that letter, or null.
+SORTIEALIM* SortieDeLettre(ETATALIM& etat, char lettre);

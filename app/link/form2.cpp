@@ -1,0 +1,147 @@
+#include "link/form2.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QShowEvent>
+#include <QStringList>
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <QStyle>
+
+#include "fenetres.h"
+#include "form1.h"
+#include "link/etatalim.h"
+
+namespace {
+
+QComboBox* Liste(QWidget* parent, const QStringList& entrees, int choix, int x, int y) {
+    auto* liste = new QComboBox(parent);
+    liste->addItems(entrees);
+    liste->setCurrentIndex(choix);
+    liste->setEditable(false);
+    liste->setGeometry(x, y, 90, 21);
+    return liste;
+}
+
+QLabel* Etiquette(QWidget* parent, const char* texte, int x, int y) {
+    auto* label = new QLabel(QString::fromUtf8(texte), parent);
+    label->setGeometry(x, y, 130, 16);
+    return label;
+}
+
+}  // namespace
+
+TForm2::TForm2(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QString::fromUtf8("Configuration du port série"));
+    setFixedSize(295, 114);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    Label1 = Etiquette(this, "Port de communication", 16, 18);
+    ComboChoixCom = Liste(this, {"Com1:", "Com2:", "Com3:", "Com4:"}, 0, 160, 16);
+
+    Label2 = Etiquette(this, "Bits par seconde", 16, 120);
+    ComboChoixBauds = Liste(this,
+                            {"110", "300", "1200", "2400", "4800", "9600", "19200", "38400",
+                             "57600", "115200"},
+                            5, 160, 120);
+    Label3 = Etiquette(this, "Parité", 16, 150);
+    ComboChoixParite = Liste(this, {"Aucune", "Pair", "Impair"}, 0, 160, 150);
+    Label4 = Etiquette(this, "Bits d'arrêt", 16, 180);
+    ComboChoixStopBits = Liste(this, {"1", "1,5", "2"}, 0, 160, 180);
+    Label5 = Etiquette(this, "Bits de données", 16, 210);
+    ComboChoixNbBits = Liste(this, {"4", "5", "6", "7", "8"}, 4, 160, 210);
+    for (QWidget* w : {static_cast<QWidget*>(Label2), static_cast<QWidget*>(ComboChoixBauds),
+                       static_cast<QWidget*>(Label3), static_cast<QWidget*>(ComboChoixParite),
+                       static_cast<QWidget*>(Label4), static_cast<QWidget*>(ComboChoixStopBits),
+                       static_cast<QWidget*>(Label5), static_cast<QWidget*>(ComboChoixNbBits)})
+        w->hide();
+
+    ButtonOk = new QPushButton(QString::fromUtf8("Ouvrir"), this);
+    ButtonOk->setGeometry(16, 72, 81, 27);
+    ButtonOk->setDefault(true);
+    ButtonSauve = new QPushButton(QString::fromUtf8("Enregistrer"), this);
+    ButtonSauve->setGeometry(106, 72, 87, 27);
+    ButtonSauve->setFocusPolicy(Qt::NoFocus);
+    ButtonSauve->setAutoDefault(false);
+    ButtonSauve->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    ButtonAnnuler = new QPushButton(QString::fromUtf8("Annuler"), this);
+    ButtonAnnuler->setGeometry(202, 72, 81, 27);
+    ButtonAnnuler->setAutoDefault(false);
+
+    connect(ButtonOk, &QPushButton::clicked, this, &TForm2::ButtonOkClick);
+    connect(ButtonSauve, &QPushButton::clicked, this, &TForm2::ButtonSauveClick);
+    connect(ButtonAnnuler, &QPushButton::clicked, this, &TForm2::ButtonAnnulerClick);
+    connect(ComboChoixCom, &QComboBox::currentIndexChanged, this, &TForm2::ActualiseBoutons);
+    ActualiseBoutons();
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormActivate();
+}
+
+void TForm2::FormActivate() {
+    const int n = NumeroPort(Form1->ConfCom.Port);
+    ComboChoixCom->setCurrentIndex(n >= 1 && n <= ComboChoixCom->count() ? n - 1 : -1);
+    ComboChoixCom->setFocus();
+    ActualiseBoutons();
+}
+
+// Without a selected port there is nothing to open or store.
+void TForm2::ActualiseBoutons() {
+    const bool choisi = ComboChoixCom->currentIndex() >= 0;
+    ButtonOk->setEnabled(choisi);
+    ButtonSauve->setEnabled(choisi);
+}
+
+void TForm2::CopiePortChoisi() {
+    const QByteArray nom = ComboChoixCom->currentText().toLatin1();
+    CONFCOM& conf = Form1->ConfCom;
+    std::memset(conf.Port, 0, sizeof conf.Port);
+    std::memcpy(conf.Port, nom.constData(),
+                std::min<std::size_t>(static_cast<std::size_t>(nom.size()), sizeof conf.Port - 1));
+}
+
+void TForm2::ButtonOkClick() {
+    if (ComboChoixCom->currentIndex() < 0) return;
+    CopiePortChoisi();
+    if (!Form1->ButtonCommOuvrirTBar->isEnabled()) ButtonSauve->click();
+    accept();
+}
+
+void TForm2::ButtonSauveClick() {
+    if (ComboChoixCom->currentIndex() < 0) return;
+    CopiePortChoisi();
+    setResult(0);
+    // A directory that cannot be written keeps the choice for this run only, silently.
+    EcritConfCom(Form1->ConfCom);
+}
+
+void TForm2::ButtonAnnulerClick() { reject(); }
+
+int NumeroPort(const char (&port)[8]) {
+    int n = 0;
+    for (std::size_t i = 3; i < sizeof port && port[i] >= '0' && port[i] <= '9'; ++i) {
+        n = n * 10 + (port[i] - '0');  // at most five digits fit the field
+    }
+    return n;
+}
+
+bool EcritConfCom(const CONFCOM& conf) {
+    std::FILE* f = std::fopen(kFichierConfCom, "wb");
+    if (!f) return false;
+    const bool ecrit = std::fwrite(&conf, sizeof conf, 1, f) == 1;
+    return std::fclose(f) == 0 && ecrit;
+}
+
+bool LitFichierConfCom(CONFCOM& conf) {
+    std::FILE* f = std::fopen(kFichierConfCom, "rb");
+    if (!f) return false;
+    // A short file fills only the start of the record; the rest stays as it was (zero).
+    (void)std::fread(&conf, 1, sizeof conf, f);
+    std::fclose(f);
+    return true;
+}

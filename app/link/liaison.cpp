@@ -1,0 +1,353 @@
+// The main window's link to the supply: state reads, connection, lost-link handling, keypad
+// lock and short-circuit watch.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <cstring>
+
+#include "fenetres.h"
+#include "form1.h"
+#include "gui/vcltimer.h"
+#include "link/form2.h"
+#include "link/form5.h"
+#include "link/form6.h"
+#include "sequence/form7.h"
+#include "system/messagebox.h"
+#include "tressel/tressel.h"
+
+namespace {
+
+// Time-outs of every exchange, in milliseconds: between bytes, and the constant part of a
+// read's and of a write's total time-out.
+constexpr DWORD kTimeOutIntervalle = 50;
+constexpr DWORD kTimeOutLecture = 50;
+constexpr DWORD kTimeOutEcriture = 50;
+
+constexpr UINT kBoiteErreur = MB_ICONERROR | MB_TASKMODAL | MB_OK;
+
+void Boite(const char* texte, const char* titre, UINT type = kBoiteErreur) {
+    MessageBoxA(nullptr, texte, titre, type);
+}
+
+BYTE Parite(const QString& entree) {
+    if (entree == QStringLiteral("Pair")) return EVENPARITY;
+    if (entree == QStringLiteral("Impair")) return ODDPARITY;
+    return NOPARITY;
+}
+
+}  // namespace
+
+void TForm1::InitEtatAlim(ETATALIM& etat) {
+    SORTIEALIM* sorties[3] = {&etat.SortieA, &etat.SortieB, &etat.SortieC};
+    const char lettres[3] = {'A', 'B', 'C'};
+    for (int i = 0; i < 3; ++i) {
+        sorties[i]->Nom[0] = lettres[i];
+        sorties[i]->Nom[1] = 0;
+        sorties[i]->Nom[2] = 0;
+        sorties[i]->Reserve = 'i';
+    }
+    etat.CmdSelection = 's';
+}
+
+void TForm1::Echange(TAMPONECHANGE& t, COMMANDE commande, bool journaliseVide) {
+    Journalise(t.texte);
+    SendDataComm(t.texte, commande.nbCaracteres, commande.reserve, PortComm);
+    if (journaliseVide || !EstVide(t)) Journalise(t.texte);
+}
+
+int TForm1::LitSortie(SORTIEALIM& sortie) {
+    TAMPONECHANGE t;
+    FormeLitSortie(t, sortie);
+    Echange(t, kCmdLitSortie);
+    if (EstVide(t)) {
+        TraiteErreurComm(kLiaisonPerdue);
+        return kArrete;
+    }
+    if (EstReponse(t, kRepErreurLecture)) return kFait;
+    if (EstReponse(t, kRepCourtCircuit)) {
+        // The flags are recorded and the display shows the short circuit; only a query that got
+        // no answer at all means the link is gone.
+        bool repondu = false;
+        InterrogeCourtCircuit(repondu);
+        return repondu ? kFait : kLiaisonPerdue;
+    }
+    SORTIEALIM* homologue = SortieDeLettre(EtatAlim, sortie.Nom[0]);
+    if (!homologue) return kArrete;
+    LitReponseSortie(t, sortie.Signe, sortie.Valeur);
+    homologue->Signe = sortie.Signe;
+    homologue->Valeur = sortie.Valeur;
+    return kFait;
+}
+
+bool TForm1::LitSelection(ETATALIM& etat) {
+    TAMPONECHANGE t;
+    FormeLitSelection(t, etat);
+    Echange(t, kCmdLitSelection);
+    if (EstVide(t) || EstReponse(t, kRepErreurSelection)) return true;
+    etat.Selection = t.texte[0];
+    etat.SortieSelect.Nom[0] = t.texte[0];
+    return false;
+}
+
+bool TForm1::EcritSelection(ETATALIM& etat) {
+    TAMPONECHANGE t;
+    FormeEcritSelection(t, etat);
+    Echange(t, kCmdEcritSelection);
+    if (EstVide(t) || EstReponse(t, kRepErreurSelection)) return true;
+    etat.Selection = t.texte[0];
+    return false;
+}
+
+int TForm1::InterrogeCourtCircuit(bool& repondu) {
+    TAMPONECHANGE t;
+    FormeCourtCircuit(t);
+    Echange(t, kCmdCourtCircuit);
+    repondu = !EstVide(t);
+    int code = 0;
+    uint8_t drapeaux[3];
+    if (DecodeCourtCircuit(t, code, drapeaux)) {
+        EtatAlim.SortieA.CourtCircuit = drapeaux[0];
+        EtatAlim.SortieB.CourtCircuit = drapeaux[1];
+        EtatAlim.SortieC.CourtCircuit = drapeaux[2];
+    }
+    return code;
+}
+
+int TForm1::LitCourtCircuit() {
+    bool repondu = false;
+    return InterrogeCourtCircuit(repondu);
+}
+
+bool TForm1::TraiteErreurComm(int code) {
+    if (code == kFait) return false;
+    if (code != kLiaisonPerdue) return true;
+    Form7->ButtonFinSequence->click();
+    Form7->Timer1->setEnabled(false);
+    Boite("L'alimentation n'est pas connectée ! Vérifier les connections",
+          "Erreur de communication");
+    FermeCommunication();
+    return true;
+}
+
+void TForm1::OuvreCommunication() {
+    // The name field may lack its NUL in a damaged settings file.
+    char port[kLongueurNomPort + 1] = {};
+    std::memcpy(port, ConfCom.Port, kLongueurNomPort);
+    PortComm = OpenSerialPort(port, DcbOuverture);
+    if (PortComm == nullptr || PortComm == INVALID_HANDLE_VALUE) {
+        Boite("Impossible d'ouvrir le port de communication spécifié", "Erreur de communication");
+        FermeCommunication();
+        return;
+    }
+
+    GetCommState(PortComm, &ConfCom.Dcb);
+    ConfCom.Dcb.DCBlength = sizeof(DCB);
+    ConfCom.Dcb.BaudRate = Form2->ComboChoixBauds->currentText().toUInt();
+    ConfCom.Dcb.ByteSize = static_cast<BYTE>(Form2->ComboChoixNbBits->currentText().toUInt());
+    ConfCom.Dcb.Parity = Parite(Form2->ComboChoixParite->currentText());
+    ConfCom.Dcb.StopBits = static_cast<BYTE>(Form2->ComboChoixStopBits->currentIndex());
+    SetCommState(PortComm, &ConfCom.Dcb);
+    MenuCommConfig->setEnabled(false);
+
+    GetCommTimeouts(PortComm, &TimeOuts);
+    TimeOuts.ReadIntervalTimeout = kTimeOutIntervalle;
+    TimeOuts.ReadTotalTimeoutConstant = kTimeOutLecture;
+    TimeOuts.WriteTotalTimeoutConstant = kTimeOutEcriture;
+    SetCommTimeouts(PortComm, &TimeOuts);
+
+    TAMPONECHANGE t;
+    FormeIdentifie(t);
+    Echange(t, kCmdIdentifie, false);
+    if (EstVide(t)) {
+        TraiteErreurComm(kLiaisonPerdue);
+        return;
+    }
+
+    for (SORTIEALIM* sortie : {&EtatAlim.SortieA, &EtatAlim.SortieB, &EtatAlim.SortieC}) {
+        SortieCourante = sortie;
+        if (TraiteErreurComm(LitSortie(*SortieCourante))) return;
+    }
+    if (TraiteErreurComm(LitSelection(EtatAlim) ? kLiaisonPerdue : kFait)) return;
+
+    Connecte = 1;
+
+    MenuFichierOuvrir->setEnabled(true);
+    MenuFichierEnregistrersous->setEnabled(true);
+    MenuFichier->menuAction()->setEnabled(true);
+    MenuCommOuvrir->setEnabled(false);
+    MenuCommConfig->setEnabled(false);
+    MenuCommFermer->setEnabled(true);
+    for (QToolButton* b : {ButtonAffEtenduTBar, ButtonAffStandardTBar, ButtonTempoLit,
+                           ButtonOuvrirFichTBar, ButtonEnregisterFichTBar})
+        b->setEnabled(true);
+    ButtonCommConfigTBar->setEnabled(false);
+    ButtonCommOuvrirTBar->setEnabled(false);
+    ButtonCommFermerTBar->setEnabled(true);
+    for (QToolButton* b : {ButtonAAdd1, ButtonAAdd10, ButtonASub1, ButtonASub10, ButtonBAdd1,
+                           ButtonBAdd10, ButtonBSub1, ButtonBSub10, ButtonCAdd1, ButtonCAdd10,
+                           ButtonCSub1, ButtonCSub10})
+        b->setEnabled(true);
+    for (QFrame* f : {BevelAffAlimA, BevelAffAlimB, BevelAffAlimC, BevelAffSelect}) f->show();
+    Squenceautomatise1->setEnabled(true);
+    ButtonVerrou->setEnabled(true);
+    ButtonOptions->setEnabled(true);
+    MenuOptionsDefinir->setEnabled(true);
+    Standard1->trigger();
+    MenuAffichage->menuAction()->setEnabled(true);
+
+    StatusBar->setPanneau(1, QString::fromUtf8("Connectée sur %1").arg(QString::fromLatin1(port)));
+
+    if (ButtonVerrouTag == 0) {
+        ButtonVerrou->click();
+        // A lost link while reading the lock has already disconnected: nothing more to switch on.
+        if (Connecte != 1) return;
+    }
+    ButtonVerrouTag = 1;
+    TimerIcc->setEnabled(Form5->OptionsIcc->isChecked());
+}
+
+void TForm1::FermeCommunication() {
+    Connecte = 0;
+    TimerIcc->setEnabled(false);
+    ButtonVerrouTag = 0;
+    CloseHandle(PortComm);
+    setWindowTitle(QString::fromUtf8("Kalvor non connectée"));
+
+    Image1->show();
+    Image2->hide();
+    Image3->hide();
+    for (Voyant* v : {LedAlimA, LedAlimB, LedAlimC}) v->hide();
+    ButtonVerrou->setEnabled(false);
+
+    for (QWidget* w :
+         {static_cast<QWidget*>(ButtonAAdd1), static_cast<QWidget*>(ButtonAAdd10),
+          static_cast<QWidget*>(ButtonASub1), static_cast<QWidget*>(ButtonASub10),
+          static_cast<QWidget*>(ButtonSelectA), static_cast<QWidget*>(ButtonBAdd1),
+          static_cast<QWidget*>(ButtonBAdd10), static_cast<QWidget*>(ButtonBSub1),
+          static_cast<QWidget*>(ButtonBSub10), static_cast<QWidget*>(ButtonSelectB),
+          static_cast<QWidget*>(ButtonCAdd1), static_cast<QWidget*>(ButtonCAdd10),
+          static_cast<QWidget*>(ButtonCSub1), static_cast<QWidget*>(ButtonCSub10),
+          static_cast<QWidget*>(ButtonSelectC), static_cast<QWidget*>(BevelAffAlimA),
+          static_cast<QWidget*>(BevelAffAlimB), static_cast<QWidget*>(BevelAffAlimC),
+          static_cast<QWidget*>(BevelAffSelect), static_cast<QWidget*>(ButtonAdd10),
+          static_cast<QWidget*>(ButtonAdd1), static_cast<QWidget*>(ButtonSub10),
+          static_cast<QWidget*>(ButtonSub1), static_cast<QWidget*>(ButtonSelect)})
+        w->hide();
+
+    MenuFichierOuvrir->setEnabled(false);
+    MenuFichierEnregistrersous->setEnabled(false);
+    MenuFichier->menuAction()->setEnabled(false);
+    MenuAffichage->menuAction()->setEnabled(false);
+    MenuCommConfig->setEnabled(true);
+    MenuCommOuvrir->setEnabled(true);
+    MenuCommFermer->setEnabled(false);
+    ButtonCommConfigTBar->setEnabled(true);
+    ButtonCommOuvrirTBar->setEnabled(true);
+    ButtonCommFermerTBar->setEnabled(false);
+    ButtonOptions->setEnabled(false);
+
+    Form7->reject();
+
+    ButtonTempoLit->setEnabled(false);
+    MenuOptionsDefinir->setEnabled(false);
+    Squenceautomatise1->setEnabled(false);
+    ButtonAffEtenduTBar->setEnabled(false);
+    ButtonAffStandardTBar->setEnabled(false);
+    Standard1->setEnabled(true);
+    ButtonOuvrirFichTBar->setEnabled(false);
+    ButtonEnregisterFichTBar->setEnabled(false);
+    StatusBar->setPanneau(1, QString::fromUtf8("Non connectée"));
+}
+
+void TForm1::FermePort() { CloseHandle(PortComm); }
+
+void TForm1::MenuCommConfigClick() {
+    if (Form2->exec() == QDialog::Accepted) OuvreCommunication();
+}
+
+void TForm1::MenuCommOuvrirClick() { OuvreCommunication(); }
+
+// A port closed by the user leaves the keypad as it found it before the connect: a lock taken
+// by the program is released first. A lost link sends nothing (FermeCommunication alone).
+void TForm1::MenuCommFermerClick() {
+    if (Connecte == 1) LibereClavier();
+    FermeCommunication();
+}
+
+void TForm1::LibereClavier() {
+    TAMPONECHANGE t;
+    FormeLitVerrou(t);
+    Echange(t, kCmdLitVerrou);
+    if (EstReponse(t, kRepVerrouille)) {
+        FormeVerrou(t);
+        Echange(t, kCmdVerrou);
+    }
+}
+
+void TForm1::ButtonVerrouClick() {
+    if (Connecte != 1) return;
+    TAMPONECHANGE t;
+    switch (ButtonVerrouTag) {
+        case 1:
+            FormeVerrou(t);
+            Echange(t, kCmdVerrou);
+            if (EstReponse(t, kRepVerrouille)) {
+                AspectVerrouille();
+            } else if (EstReponse(t, kRepDeverrouille)) {
+                AspectLibre();
+                Boite("Le panneau de contrôle de l'alimentation est déverrouillée. Les tensions "
+                      "indiquées par le logiciel peuvent être erronnées!",
+                      "Verrouillage clavier");
+            } else {
+                TraiteErreurComm(kLiaisonPerdue);
+            }
+            break;
+        case 0:
+            FormeLitVerrou(t);
+            Echange(t, kCmdLitVerrou);
+            if (EstReponse(t, kRepVerrouille)) {
+                AspectVerrouille();
+            } else if (EstReponse(t, kRepDeverrouille)) {
+                FormeVerrou(t);
+                Echange(t, kCmdVerrou);
+                AspectVerrouille();
+            } else {
+                TraiteErreurComm(kLiaisonPerdue);
+            }
+            break;
+        case 2:
+            LibereClavier();
+            break;
+        default:
+            break;
+    }
+}
+
+void TForm1::TimerIccTimer() {
+    const int code = LitCourtCircuit();
+    if (Standard1->isEnabled()) {
+        for (Voyant* v : {LedAlimA, LedAlimB, LedAlimC}) v->hide();
+    } else {
+        const SORTIEALIM* sorties[3] = {&EtatAlim.SortieA, &EtatAlim.SortieB, &EtatAlim.SortieC};
+        Voyant* voyants[3] = {LedAlimA, LedAlimB, LedAlimC};
+        for (int i = 0; i < 3; ++i) {
+            if (sorties[i]->CourtCircuit == 1)
+                voyants[i]->setVisible(voyants[i]->isHidden());
+            else if (EtatAlim.Selection == sorties[i]->Nom[0])
+                voyants[i]->show();
+        }
+    }
+    if (code == DernierCodeIcc) return;
+    DernierCodeIcc = code;
+    if (Connecte == 1) RedessinePanneau();
+}
+
+void TForm1::MenuOptionsDefinirClick() {
+    if (Connecte != 1) return;
+    Form5->exec();
+    RedessinePanneau();
+}

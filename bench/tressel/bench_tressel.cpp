@@ -1,0 +1,108 @@
+// Setpoint exchanges through tressel with the simulated supply: (1) paced at 9600 baud, per
+// exchange against the line's own time; (2) unpaced, exchanges per second.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <chrono>
+#include <numeric>
+#include <vector>
+
+#include "alimsim/server.h"
+#include "system/comm.h"
+#include "tressel/tressel.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPacedExchanges = 200;
+constexpr double kUnpacedSeconds = 2.0;
+constexpr const char* kCommand = "C+96\r";
+constexpr int kCommandLength = 5;
+constexpr const char* kExpected = "Ok>";
+// Five characters out, five echoes, "Ok>": 13 characters of 10 bits at 9600 baud.
+constexpr double kCharMs = 10.0 / 9600.0 * 1000.0;
+constexpr double kLineMs = 13 * kCharMs;
+constexpr double kTargetRatio = 1.05;
+
+double msBetween(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// One exchange; false when the answer is not the expected one.
+bool exchange(HANDLE port) {
+    char buffer[TRESSEL_BUFFER_SIZE] = {};
+    memcpy(buffer, kCommand, kCommandLength);
+    SendDataComm(buffer, kCommandLength, 3, port);
+    return strcmp(buffer, kExpected) == 0;
+}
+
+HANDLE openLine(alimsim::PtyServer& server) {
+    if (!server.start()) return nullptr;
+    setenv("ONDRAL_COM1", server.devicePath().c_str(), 1);
+    HANDLE port = OpenSerialPort("Com1:", DCB{});
+    if (port == nullptr) return nullptr;
+    COMMTIMEOUTS t;
+    GetCommTimeouts(port, &t);
+    t.ReadIntervalTimeout = 50;
+    t.ReadTotalTimeoutConstant = 50;
+    t.WriteTotalTimeoutConstant = 50;
+    SetCommTimeouts(port, &t);
+    return port;
+}
+
+int paced(HANDLE port, alimsim::PtyServer& server) {
+    server.with([](alimsim::Engine& e) { e.faults().pace9600 = true; });
+    std::vector<double> ms;
+    ms.reserve(kPacedExchanges);
+    int wrong = 0;
+    for (int i = 0; i < kPacedExchanges; ++i) {
+        const auto start = Clock::now();
+        if (!exchange(port)) ++wrong;
+        ms.push_back(msBetween(start, Clock::now()));
+    }
+    const double mean = std::accumulate(ms.begin(), ms.end(), 0.0) / ms.size();
+    std::sort(ms.begin(), ms.end());
+    const double median = (ms[ms.size() / 2 - 1] + ms[ms.size() / 2]) / 2;
+    const double ratio = mean / kLineMs;
+    printf("paced 9600 baud, %d exchanges of \"C+96\\r\" -> \"Ok>\":\n", kPacedExchanges);
+    printf("  mean %.3f ms, median %.3f ms, min %.3f ms, max %.3f ms\n", mean, median, ms.front(),
+           ms.back());
+    printf("  line time %.2f ms; mean / line time = %.3f (target <= %.2f): %s\n", kLineMs, ratio,
+           kTargetRatio, ratio <= kTargetRatio ? "met" : "MISSED");
+    printf("  wrong answers: %d\n", wrong);
+    return ratio <= kTargetRatio && wrong == 0 ? 0 : 1;
+}
+
+int unpaced(HANDLE port, alimsim::PtyServer& server) {
+    server.with([](alimsim::Engine& e) { e.faults().pace9600 = false; });
+    int count = 0;
+    int wrong = 0;
+    const auto start = Clock::now();
+    double elapsed = 0;
+    while (elapsed < kUnpacedSeconds * 1000.0) {
+        if (!exchange(port)) ++wrong;
+        ++count;
+        elapsed = msBetween(start, Clock::now());
+    }
+    printf("unpaced: %d exchanges in %.2f s = %.0f exchanges/s (%.1f us each), wrong answers: %d\n",
+           count, elapsed / 1000.0, count / (elapsed / 1000.0), elapsed * 1000.0 / count, wrong);
+    return wrong == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main() {
+    alimsim::PtyServer server;
+    HANDLE port = openLine(server);
+    if (port == nullptr) {
+        fprintf(stderr, "bench_tressel: cannot open the simulated supply's line\n");
+        return 2;
+    }
+    const int result = paced(port, server) | unpaced(port, server);
+    CloseHandle(port);
+    server.stop();
+    return result;
+}

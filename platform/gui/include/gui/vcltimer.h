@@ -1,0 +1,43 @@
+// A timer with the meaning of the system's window toolkit: Enabled and Interval are independent
+// properties. It ticks only while enabled with an interval above 0; an enabled timer with
+// interval 0 stays enabled and silent. Changing the interval re-arms it from now; setting the
+// interval it already has, or enabling it when enabled, leaves the running period alone.
+#pragma once
+#include <QObject>
+
+class QTimer;
+
+class VclTimer : public QObject {
+    Q_OBJECT
+
+  public:
+    static constexpr int kDefaultInterval = 1000;  // ms
+
+    explicit VclTimer(QObject* parent = nullptr);
+    ~VclTimer() override;
+
+    void setEnabled(bool enabled);
+    bool enabled() const { return enabled_; }
+
+    // Milliseconds; a negative value counts as 0.
+    void setInterval(int ms);
+    int interval() const { return interval_; }
+
+    // Whether a tick is currently scheduled (enabled and interval > 0).
+    bool isArmed() const;
+
+  signals:
+    // One tick. It is not delivered again while a handler of the previous tick is still running
+    // (for instance inside a modal box): such ticks are dropped, not queued. A handler that wants
+    // its timer gone calls deleteLater().
+    void timer();
+
+  private:
+    void rearm();
+    void onTimeout();
+
+    QTimer* timer_;
+    bool enabled_ = false;
+    int interval_ = kDefaultInterval;
+    bool inTick_ = false;
+};

@@ -1,0 +1,85 @@
+// Serves an Engine on a pseudo-terminal from a thread of its own: the peer that the program's
+// serial stand-in opens by its device path.
+#pragma once
+#include <time.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "alimsim/engine.h"
+
+namespace alimsim {
+
+class PtyServer {
+public:
+    PtyServer();
+    ~PtyServer();
+    PtyServer(const PtyServer&) = delete;
+    PtyServer& operator=(const PtyServer&) = delete;
+
+    // Opens the pseudo-terminal (raw, its terminal side held open by the server so the line
+    // does not hang up before the program opens it) and starts serving. Returns false on
+    // error; true at once when already serving. After stop() or hangUp() it opens a new line.
+    bool start();
+    // Ends serving and closes everything; idempotent. Not from the onCommand callback.
+    void stop();
+    const std::string& devicePath() const { return path_; }
+
+    // Runs f on the engine under the server's lock (state, faults, scripted answers).
+    template <typename F>
+    auto with(F&& f) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return f(engine_);
+    }
+    std::vector<std::string> commands();
+    std::string rawReceived();
+    void clearLog();
+
+    // Writes bytes to the line now, unasked (stale input for the program to purge). Returns
+    // once they are written, so they are on the line before the caller's next step.
+    void inject(const std::string& bytes);
+    // Closes the line: every later read or write of the program fails. The server thread
+    // ends; the engine and its logs stay readable.
+    void hangUp();
+    bool serving();
+
+    // Called from the server thread after each complete command (for status displays).
+    void setOnCommand(std::function<void()> callback);
+
+private:
+    void run();
+    void wake();
+    bool serviceRequests();
+    bool handleByte(char c);
+    bool waitInterruptibly(int ms);
+    void writeLine(const std::string& bytes, bool paced, const timespec& notBefore);
+    void closeLine();
+
+    // Line model for pacing: when the last received byte and the last sent byte are complete.
+    timespec rxDone_ = {0, 0};
+    timespec txDone_ = {0, 0};
+    long deliveryNs_ = 0;  // the pseudo-terminal's own hand-over time, kept out of line time
+    std::condition_variable injected_;
+    std::string injectQueue_;
+    uint64_t injectTicket_ = 0;
+    uint64_t injectDone_ = 0;
+    bool stopRequested_ = false;
+    bool hangUpRequested_ = false;
+
+    Engine engine_;
+    std::mutex mutex_;
+    std::thread thread_;
+    std::string path_;
+    int master_ = -1;
+    int slave_ = -1;
+    int wake_[2] = {-1, -1};
+    bool running_ = false;
+    std::function<void()> onCommand_;
+};
+
+}  // namespace alimsim

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "link/commandes.h"
+
+TEST(Commandes, SetpointIsLetterSignTwoLowerHexDigitsCr) {
+    struct Cas {
+        uint32_t valeur;
+        const char* attendu;
+    } cas[] = {{0, "A+00\r"}, {9, "A+09\r"}, {10, "A+0a\r"}, {15, "A+0f\r"},
+               {16, "A+10\r"}, {150, "A+96\r"}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.valeur);
+        TAMPONECHANGE t;
+        FormeConsigne(t, 'A', '+', c.valeur);
+        EXPECT_STREQ(t.texte, c.attendu);
+    }
+}
+
+TEST(Commandes, ReadQueryTakesTheSecondLetterWhenThereIsOne) {
+    SORTIEALIM s{};
+    s.Nom[0] = 'C';
+    TAMPONECHANGE t;
+    FormeLitSortie(t, s);
+    EXPECT_STREQ(t.texte, "C?\r");
+    s.Nom[1] = 'x';
+    FormeLitSortie(t, s);
+    EXPECT_STREQ(t.texte, "Cx?\r");
+}
+
+TEST(Commandes, ReadAnswerGivesSignAndHexValue) {
+    struct Cas {
+        const char* reponse;
+        char signe;
+        uint32_t valeur;
+    } cas[] = {
+        {"+96>", '+', 150}, {"-0a>", '-', 10}, {"+0>", '+', 0}, {"-FF>", '-', 255},
+        {"+>", '+', 77},     // no digit: the value stays
+        {"-x1>", '-', 77},   // reading stops at the first non-digit
+        {"+ffffffffff>", '+', UINT32_MAX},  // too many digits saturate, never wrap
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.reponse);
+        TAMPONECHANGE t{};
+        std::strncpy(t.texte, c.reponse, sizeof t.texte - 1);
+        char signe = '?';
+        uint32_t valeur = 77;
+        LitReponseSortie(t, signe, valeur);
+        EXPECT_EQ(signe, c.signe);
+        EXPECT_EQ(valeur, c.valeur);
+    }
+}
+
+TEST(Commandes, ShortCircuitAnswersGiveCodesAndFlags) {
+    struct Cas {
+        const char* reponse;
+        bool connu;
+        int code;
+        uint8_t a, b, c;
+    } cas[] = {
+        {"Ok>", true, 0, 0, 0, 0},   {"A>", true, 1, 1, 0, 0},   {"B>", true, 2, 0, 1, 0},
+        {"C>", true, 3, 0, 0, 1},    {"AB>", true, 4, 1, 1, 0},  {"BC>", true, 5, 0, 1, 1},
+        {"AC>", true, 6, 1, 0, 1},   {"ABC>", true, 7, 1, 1, 1}, {"", false, -65, 9, 9, 9},
+        {"AB", false, -67, 9, 9, 9}, {"ABC>x", false, 'x', 9, 9, 9},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.reponse);
+        TAMPONECHANGE t{};
+        std::strncpy(t.texte, c.reponse, sizeof t.texte - 1);
+        int code = 1000;
+        uint8_t drapeaux[3] = {9, 9, 9};
+        EXPECT_EQ(DecodeCourtCircuit(t, code, drapeaux), c.connu);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(drapeaux[0], c.a);
+        EXPECT_EQ(drapeaux[1], c.b);
+        EXPECT_EQ(drapeaux[2], c.c);
+    }
+}
+
+TEST(Commandes, AnswersCompareAsWholeStrings) {
+    TAMPONECHANGE t{};
+    std::strcpy(t.texte, "Erreur>");
+    EXPECT_TRUE(EstReponse(t, kRepErreurLecture));
+    EXPECT_FALSE(EstReponse(t, kRepErreurSelection));
+    std::strcpy(t.texte, "Erreur");
+    EXPECT_TRUE(EstReponse(t, kRepErreurSelection));
+    EXPECT_FALSE(EstReponse(t, kRepErreurLecture));
+}

@@ -1,0 +1,108 @@
+#include <QAction>
+#include <QComboBox>
+#include <QPushButton>
+#include <QToolButton>
+#include <cstring>
+
+#include "fenetres.h"
+#include "form1.h"
+#include "link/form2.h"
+#include "programme.h"
+
+TEST_F(Programme, FirstStartConfigureCom2WritesTheFileThenConnects) {
+    setenv("ONDRAL_COM2", supply.devicePath().c_str(), 1);
+    Demarre();
+    EXPECT_FALSE(Form1->MenuCommOuvrir->isEnabled());
+    EXPECT_FALSE(Form1->ButtonCommOuvrirTBar->isEnabled());
+
+    bool rienChoisi = false;
+    PendantModal([&] {
+        rienChoisi = Form2->ComboChoixCom->currentIndex() == -1 && !Form2->ButtonOk->isEnabled() &&
+                     !Form2->ButtonSauve->isEnabled();
+        Form2->ComboChoixCom->setCurrentIndex(1);
+        Form2->ButtonOk->click();
+    });
+    Form1->ButtonCommConfigTBar->click();
+
+    EXPECT_TRUE(rienChoisi);
+    const QByteArray fichier = LitConfCom();
+    ASSERT_EQ(fichier.size(), 40);
+    EXPECT_EQ(std::memcmp(fichier.constData(), "Com2:\0", 6), 0);
+    EXPECT_EQ(fichier.mid(8, 28), QByteArray(28, '\0'));
+    EXPECT_EQ(Form1->Connecte, 1);
+    EXPECT_EQ(Form1->StatusBar->panneau(1).toStdString(), "Connectée sur Com2:");
+}
+
+TEST_F(Programme, LaterStartReadsTheFileAndSelectsItsPort) {
+    EcritConfCom("Com2:");
+    Demarre();
+    EXPECT_TRUE(Form1->MenuCommOuvrir->isEnabled());
+    EXPECT_TRUE(Form1->ButtonCommOuvrirTBar->isEnabled());
+    int choix = -2;
+    PendantModal([&] {
+        choix = Form2->ComboChoixCom->currentIndex();
+        Form2->ButtonAnnuler->click();
+    });
+    Form1->MenuCommConfig->trigger();
+    EXPECT_EQ(choix, 1);
+}
+
+TEST_F(Programme, CancelChangesNeitherThePortNorTheFile) {
+    EcritConfCom("Com1:");
+    const QByteArray avant = LitConfCom();
+    Demarre();
+    PendantModal([&] {
+        Form2->ComboChoixCom->setCurrentIndex(3);
+        Form2->ButtonAnnuler->click();
+    });
+    Form1->MenuCommConfig->trigger();
+    EXPECT_STREQ(Form1->ConfCom.Port, "Com1:");
+    EXPECT_EQ(LitConfCom(), avant);
+    EXPECT_EQ(Form1->Connecte, 0);
+    EXPECT_TRUE(Commandes().empty());
+}
+
+TEST_F(Programme, OpenWithAnExistingFileDoesNotRewriteIt) {
+    setenv("ONDRAL_COM2", supply.devicePath().c_str(), 1);
+    EcritConfCom("Com1:");
+    Demarre();
+    PendantModal([&] {
+        Form2->ComboChoixCom->setCurrentIndex(1);
+        Form2->ButtonOk->click();
+    });
+    Form1->MenuCommConfig->trigger();
+    EXPECT_EQ(Form1->Connecte, 1);
+    EXPECT_EQ(LitConfCom().left(6), QByteArray("Com1:\0", 6));
+}
+
+TEST_F(Programme, SaveAfterAConnectStoresThatConnectsLineSettings) {
+    Connecte();
+    Form1->MenuCommFermer->trigger();
+    PendantModal([&] {
+        Form2->ButtonSauve->click();
+        EXPECT_TRUE(Form2->isVisible());  // stays open
+        Form2->ButtonAnnuler->click();
+    });
+    Form1->MenuCommConfig->trigger();
+    const QByteArray fichier = LitConfCom();
+    ASSERT_EQ(fichier.size(), 40);
+    DCB dcb;
+    std::memcpy(&dcb, fichier.constData() + 8, sizeof dcb);
+    EXPECT_EQ(dcb.DCBlength, 28u);
+    EXPECT_EQ(dcb.BaudRate, 9600u);
+    EXPECT_EQ(dcb.ByteSize, 8);
+    EXPECT_EQ(dcb.Parity, NOPARITY);
+    EXPECT_EQ(dcb.StopBits, ONESTOPBIT);
+}
+
+TEST(NumeroPort, ReadsDigitsFromTheFourthCharacter) {
+    struct Cas {
+        const char port[8];
+        int n;
+    } cas[] = {{"Com1:", 1}, {"Com4:", 4}, {"", 0}, {"Com", 0}, {"Com12:", 12},
+               {{'C', 'o', 'm', '3', '3', '3', '3', '3'}, 33333}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.n);
+        EXPECT_EQ(NumeroPort(c.port), c.n);
+    }
+}

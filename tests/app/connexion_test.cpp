@@ -1,0 +1,226 @@
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <cstring>
+#include <QMenu>
+#include <QToolButton>
+
+#include "fenetres.h"
+#include "form1.h"
+#include "gui/vcltimer.h"
+#include "link/form5.h"
+#include "programme.h"
+
+using Cmds = std::vector<std::string>;
+
+namespace {
+const char* const kPerdue = "L'alimentation n'est pas connectée ! Vérifier les connections";
+}
+
+TEST_F(Programme, ConnectReadsTheSupplyAndLocksAFreeKeypad) {
+    supply.with([](alimsim::Engine& e) {
+        e.state().out[2] = {'-', 125, '+', 0};
+        e.state().selection = 'C';
+        e.state().keypadLocked = false;
+        return 0;
+    });
+    EcritConfCom("Com1:");
+    Demarre();
+    EXPECT_TRUE(Form1->MenuCommOuvrir->isEnabled());
+    EXPECT_EQ(Form1->windowTitle().toStdString(), "Kalvor non connectée");
+
+    Form1->ButtonCommOuvrirTBar->click();
+
+    EXPECT_EQ(boxes.count(), 0u);
+    EXPECT_EQ(Form1->Connecte, 1);
+    EXPECT_EQ(Form1->StatusBar->panneau(1).toStdString(), "Connectée sur Com1:");
+    // Standard view requested: its command is spent and the selected output read back.
+    EXPECT_FALSE(Form1->Standard1->isEnabled());
+    EXPECT_EQ(Form1->windowTitle().toStdString(), "Kalvor - Affichage standard");
+    EXPECT_EQ(Commandes(), (Cmds{"r?", "A?", "B?", "C?", "s?", "C?", "v?", "v"}));
+    EXPECT_EQ(Form1->EtatAlim.SortieC.Signe, '-');
+    EXPECT_EQ(Form1->EtatAlim.SortieC.Valeur, 125u);
+    EXPECT_EQ(Form1->EtatAlim.Selection, 'C');
+    EXPECT_EQ(Form1->EtatAlim.SortieSelect.Nom[0], 'C');
+    EXPECT_TRUE(Form1->ButtonVerrou->isChecked());
+    EXPECT_TRUE(supply.with([](alimsim::Engine& e) { return e.state().keypadLocked; }));
+    EXPECT_EQ(Form1->ButtonVerrouTag, 1);
+    EXPECT_FALSE(Form1->MenuCommConfig->isEnabled());
+    EXPECT_TRUE(Form1->MenuCommFermer->isEnabled());
+    EXPECT_TRUE(Form1->MenuFichier->menuAction()->isEnabled());
+    EXPECT_TRUE(Form1->MenuOptionsDefinir->isEnabled());
+    EXPECT_FALSE(Form1->TimerIcc->enabled());
+}
+
+TEST_F(Programme, ConnectToALockedKeypadSendsNoToggle) {
+    supply.with([](alimsim::Engine& e) { return e.state().keypadLocked = true; });
+    Connecte();
+    const Cmds c = Commandes();
+    EXPECT_EQ(c.back(), "v?");
+    EXPECT_TRUE(Form1->ButtonVerrou->isChecked());
+}
+
+TEST_F(Programme, SilentSupplyGivesOneLostLinkBoxAndTheUnconnectedLook) {
+    supply.with([](alimsim::Engine& e) { return e.faults().silent = true; });
+    EcritConfCom("Com1:");
+    Demarre();
+    Form1->MenuCommOuvrir->trigger();
+
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(boxes.last().text, kPerdue);
+    EXPECT_EQ(boxes.last().caption, "Erreur de communication");
+    EXPECT_EQ(boxes.last().flags, UINT(MB_ICONERROR | MB_TASKMODAL | MB_OK));
+    EXPECT_EQ(Form1->Connecte, 0);
+    EXPECT_EQ(Form1->windowTitle().toStdString(), "Kalvor non connectée");
+    EXPECT_EQ(Form1->StatusBar->panneau(1).toStdString(), "Non connectée");
+    EXPECT_TRUE(Form1->MenuCommOuvrir->isEnabled());
+    EXPECT_TRUE(Form1->MenuCommConfig->isEnabled());
+    // The port was released: the supply can be reached again at once.
+    supply.with([](alimsim::Engine& e) { return e.faults().silent = false; });
+    Form1->MenuCommOuvrir->trigger();
+    EXPECT_EQ(Form1->Connecte, 1);
+}
+
+TEST_F(Programme, MissingPortShowsTheLibraryBoxThenTheProgramBox) {
+    EcritConfCom("Com3:");
+    Demarre();
+    Form1->MenuCommOuvrir->trigger();
+    EXPECT_EQ(Textes(boxes), (Cmds{"Echec à l'ouverture",
+                                   "Impossible d'ouvrir le port de communication spécifié"}));
+    EXPECT_EQ(boxes.boxes()[1].caption, "Erreur de communication");
+    EXPECT_EQ(Form1->Connecte, 0);
+    EXPECT_EQ(Form1->StatusBar->panneau(1).toStdString(), "Non connectée");
+}
+
+TEST_F(Programme, AFailedReadBackStopsTheConnectBeforeTheSelection) {
+    for (const char* muette : {"A?", "B?", "C?"}) {
+        SCOPED_TRACE(muette);
+        supply.with([&](alimsim::Engine& e) {
+            e.clearAnswers();
+            e.setAnswer(muette, "");
+            return 0;
+        });
+        OublieCommandes();
+        boxes.clear();
+        if (!Form1) {
+            EcritConfCom("Com1:");
+            Demarre();
+        }
+        Form1->MenuCommOuvrir->trigger();
+        const Cmds c = Commandes();
+        EXPECT_EQ(c.back(), muette);
+        EXPECT_EQ(boxes.count(), 1u);
+        EXPECT_EQ(Form1->Connecte, 0);
+    }
+}
+
+TEST_F(Programme, ReadBackOfErreurKeepsValueAndGoesOn) {
+    supply.with([](alimsim::Engine& e) {
+        e.setAnswer("B?", "Erreur>");
+        return 0;
+    });
+    EcritConfCom("Com1:");
+    Demarre();
+    Form1->EtatAlim.SortieB.Valeur = 42;
+    Form1->MenuCommOuvrir->trigger();
+    EXPECT_EQ(Form1->Connecte, 1);
+    EXPECT_EQ(Form1->EtatAlim.SortieB.Valeur, 42u);
+}
+
+TEST_F(Programme, ShortCircuitMetWhileConnectingIsRecordedNotALostLink) {
+    // Output A alone shorted answers code 1, the value of a lost link: it must not disconnect.
+    supply.with([](alimsim::Engine& e) { return e.state().shortMask = 1; });
+    Connecte();
+    EXPECT_EQ(boxes.count(), 0u);
+    EXPECT_EQ(Form1->EtatAlim.SortieA.CourtCircuit, 1);
+    EXPECT_EQ(Form1->EtatAlim.SortieB.CourtCircuit, 0);
+    const Cmds c = Commandes();
+    ASSERT_GE(c.size(), 3u);
+    EXPECT_EQ(c[1], "A?");
+    EXPECT_EQ(c[2], "I?");
+}
+
+TEST_F(Programme, ShortCircuitQueryWithoutAnswerIsALostLink) {
+    supply.with([](alimsim::Engine& e) {
+        e.state().shortMask = 2;
+        e.setAnswer("I?", "");
+        return 0;
+    });
+    EcritConfCom("Com1:");
+    Demarre();
+    Form1->MenuCommOuvrir->trigger();
+    EXPECT_EQ(Textes(boxes), Cmds{kPerdue});
+    EXPECT_EQ(Form1->Connecte, 0);
+}
+
+TEST_F(Programme, LinesGoneMidwayDisconnectsWithOneBox) {
+    Connecte();
+    supply.hangUp();
+    Form1->ButtonVerrou->click();
+    EXPECT_EQ(Textes(boxes), Cmds{kPerdue});
+    EXPECT_EQ(Form1->Connecte, 0);
+    EXPECT_FALSE(Form1->ButtonVerrou->isEnabled());
+}
+
+TEST_F(Programme, ClosingThePortReleasesTheLockAndReconnectLocksAgain) {
+    Connecte();
+    OublieCommandes();
+    Form1->MenuCommFermer->trigger();
+    EXPECT_EQ(Commandes(), (Cmds{"v?", "v"}));
+    EXPECT_FALSE(supply.with([](alimsim::Engine& e) { return e.state().keypadLocked; }));
+    EXPECT_EQ(Form1->Connecte, 0);
+    EXPECT_EQ(Form1->ButtonVerrouTag, 0);
+    EXPECT_EQ(Form1->windowTitle().toStdString(), "Kalvor non connectée");
+    EXPECT_TRUE(Form1->Standard1->isEnabled());
+
+    OublieCommandes();
+    Form1->MenuCommOuvrir->trigger();
+    EXPECT_EQ(Form1->Connecte, 1);
+    const Cmds c = Commandes();
+    ASSERT_GE(c.size(), 2u);
+    EXPECT_EQ(Cmds(c.end() - 2, c.end()), (Cmds{"v?", "v"}));
+    EXPECT_TRUE(supply.with([](alimsim::Engine& e) { return e.state().keypadLocked; }));
+}
+
+TEST_F(Programme, ClosingThePortAfterALostLinkSendsNothing) {
+    Connecte();
+    supply.with([](alimsim::Engine& e) { return e.faults().silent = true; });
+    OublieCommandes();
+    Form1->ButtonVerrou->click();  // no answer: lost link, disconnect
+    EXPECT_EQ(Commandes(), Cmds{"v"});
+    EXPECT_EQ(Form1->Connecte, 0);
+}
+
+TEST_F(Programme, LostLinkWhileReadingTheLockLeavesTheWatchOff) {
+    supply.with([](alimsim::Engine& e) {
+        e.setAnswer("v?", "#?>");
+        return 0;
+    });
+    EcritConfCom("Com1:");
+    Demarre();
+    Form5->OptionsIcc->setChecked(true);
+    Form1->MenuCommOuvrir->trigger();
+    EXPECT_EQ(Textes(boxes), Cmds{kPerdue});
+    EXPECT_EQ(Form1->Connecte, 0);
+    EXPECT_FALSE(Form1->TimerIcc->enabled());
+    EXPECT_EQ(Form1->ButtonVerrouTag, 0);
+    EXPECT_EQ(Form1->StatusBar->panneau(1).toStdString(), "Non connectée");
+}
+
+TEST_F(Programme, DamagedSettingsFileFailsToOpenWithTheTwoBoxes) {
+    for (const char* contenu : {"Com1:XYZ", "Com", "Com9:", "/dev/tty"}) {
+        SCOPED_TRACE(contenu);
+        QFile f(QStringLiteral("confcom.dat"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(contenu, static_cast<qint64>(std::strlen(contenu)));
+        f.close();
+        boxes.clear();
+        DetruitFenetres();
+        Demarre();
+        EXPECT_TRUE(Form1->MenuCommOuvrir->isEnabled());
+        Form1->MenuCommOuvrir->trigger();
+        EXPECT_EQ(Textes(boxes), (Cmds{"Echec à l'ouverture",
+                                       "Impossible d'ouvrir le port de communication spécifié"}));
+        EXPECT_EQ(Form1->Connecte, 0);
+    }
+}

@@ -1,0 +1,72 @@
+#include "programme.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+#include <cstdlib>
+#include <cstring>
+
+#include "fenetres.h"
+#include "form1.h"
+#include <QAction>
+
+void Programme::SetUp() {
+    ASSERT_TRUE(dossier.isValid());
+    dossierPrecedent = QDir::currentPath().toUtf8();
+    ASSERT_TRUE(QDir::setCurrent(dossier.path()));
+    ASSERT_TRUE(supply.start());
+    setenv("ONDRAL_COM1", supply.devicePath().c_str(), 1);
+    unsetenv("ONDRAL_COM2");
+    setenv("ONDRAL_COM3", "/nonexistent/ondral-no-port", 1);
+}
+
+void Programme::TearDown() {
+    DetruitFenetres();
+    supply.stop();
+    QDir::setCurrent(QString::fromUtf8(dossierPrecedent));
+}
+
+void Programme::Demarre() { CreeFenetres(); }
+
+void Programme::EcritConfCom(const char* port) {
+    QByteArray contenu(40, '\0');
+    std::memcpy(contenu.data(), port, std::strlen(port));
+    QFile f(QStringLiteral("confcom.dat"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(contenu);
+}
+
+QByteArray Programme::LitConfCom() const {
+    QFile f(QStringLiteral("confcom.dat"));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+void Programme::Connecte() {
+    EcritConfCom("Com1:");
+    Demarre();
+    Form1->MenuCommOuvrir->trigger();
+    ASSERT_EQ(Form1->Connecte, 1) << (boxes.count() ? boxes.last().text : "");
+}
+
+void Programme::PendantModal(std::function<void()> action) {
+    QTimer::singleShot(0, std::move(action));
+}
+
+bool Programme::Attend(const std::function<bool()>& condition, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+std::vector<std::string> Textes(const MessageBoxRecorder& boxes) {
+    std::vector<std::string> t;
+    for (const auto& b : boxes.boxes()) t.push_back(b.text);
+    return t;
+}

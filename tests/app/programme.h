@@ -1,0 +1,42 @@
+// A fresh program for each test: its own working folder, its own simulated supply on Com1:, a
+// recorder answering every message box, and the eleven windows created as at start.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "alimsim/server.h"
+#include "gui/messageboxrecorder.h"
+
+class Programme : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Creates the windows (reads confcom.dat of the working folder).
+    void Demarre();
+    // Writes confcom.dat naming `port`.
+    void EcritConfCom(const char* port);
+    QByteArray LitConfCom() const;
+    // Connects through "Ouvrir le port" with confcom.dat naming Com1:.
+    void Connecte();
+
+    std::vector<std::string> Commandes() { return supply.commands(); }
+    void OublieCommandes() { supply.clearLog(); }
+    // Runs `action` as soon as the next modal dialog's event loop is running.
+    static void PendantModal(std::function<void()> action);
+    // Pumps events until `condition` holds or `ms` pass.
+    static bool Attend(const std::function<bool()>& condition, int ms);
+
+    alimsim::PtyServer supply;
+    MessageBoxRecorder boxes;
+    QTemporaryDir dossier;
+    QByteArray dossierPrecedent;
+};
+
+std::vector<std::string> Textes(const MessageBoxRecorder& boxes);

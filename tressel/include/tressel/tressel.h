@@ -1,0 +1,30 @@
+// Serial line library: opens the supply's port and performs one command/answer exchange.
+// The library keeps no state; the caller owns the handle and closes it with CloseHandle.
+#pragma once
+#include "system/comm.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// The library is built with hidden visibility; only these two functions are exported.
+#define TRESSEL_EXPORT __attribute__((visibility("default")))
+
+// The exchange buffer must hold at least this many characters.
+#define TRESSEL_BUFFER_SIZE 12
+// Longest answer kept (the NUL follows it).
+#define TRESSEL_MAX_ANSWER 11
+
+// Opens portName ("Com1:" ... "Com4:") at 9600 baud, 8 data bits, no parity, one stop bit.
+// dcb is a working copy only; its contents on entry are not read. On failure shows
+// "Echec à l'ouverture" and returns null.
+TRESSEL_EXPORT void* OpenSerialPort(const char* portName, DCB dcb);
+
+// Sends the first `length` characters of `buffer` one by one, each after its echo, then reads
+// the answer up to '>' (or a NUL byte) into `buffer` as a NUL-terminated string of at most 11
+// characters, CR and LF left out. `reserved` is not used. Returns `buffer`.
+TRESSEL_EXPORT char* SendDataComm(char* buffer, int length, int reserved, void* port);
+
+#ifdef __cplusplus
+}
+#endif
