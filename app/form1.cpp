@@ -13,6 +13,7 @@
 
 #include "gui/vcltimer.h"
 #include "link/form2.h"
+#include "panel/modules.h"
 #include "system/module.h"
 
 namespace {
@@ -73,6 +74,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     LoadLibraryA("libtressel.so");
     LoadLibraryA("libvitrine.so");
     InitEtatAlim(EtatAlim);
+    moduleA = CreeModule(kPositionModuleA);
+    moduleB = CreeModule(kPositionModuleB);
+    moduleC = CreeModule(kPositionModuleC);
+    moduleSelect = CreeModule(kPositionModuleSelect);
     Connecte = 0;
     LitConfCom();
     StatusBar->setPanneau(1, QString::fromUtf8("Non connectée"));

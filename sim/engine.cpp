@@ -29,9 +29,7 @@ struct Range {
 // A takes '-' only for zero, which the signed range below already expresses.
 constexpr Range kRanges[3] = {{0, 150}, {20, 55}, {-150, 150}};
 
-int outputIndex(char letter) {
-    return letter >= 'A' && letter <= 'C' ? letter - 'A' : -1;
-}
+int outputIndex(char letter) { return letter >= 'A' && letter <= 'C' ? letter - 'A' : -1; }
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';

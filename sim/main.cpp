@@ -163,7 +163,8 @@ std::string statusLine(const Snapshot& s, const std::string& lastCommand, bool s
     std::string line;
     for (int i = 0; i < 3; ++i) {
         const alimsim::Output& out = s.state.out[i];
-        line += std::string(1, static_cast<char>('A' + i)) + " " + volts(out.sign, out.value) + "  ";
+        line +=
+            std::string(1, static_cast<char>('A' + i)) + " " + volts(out.sign, out.value) + "  ";
     }
     line += std::string("sel ") + s.state.selection;
     line += s.state.keypadLocked ? "  clavier verrouillé" : "  clavier libre";
@@ -180,12 +181,12 @@ std::string fullState(const Snapshot& s, const std::string& path, bool serving,
     std::ostringstream text;
     for (int i = 0; i < 3; ++i) {
         const alimsim::Output& out = s.state.out[i];
-        text << static_cast<char>('A' + i) << " : " << volts(out.sign, out.value)
-             << " (mémorisé " << volts(out.storedSign, out.storedValue) << ")\n";
+        text << static_cast<char>('A' + i) << " : " << volts(out.sign, out.value) << " (mémorisé "
+             << volts(out.storedSign, out.storedValue) << ")\n";
     }
     const alimsim::Faults& f = s.faults;
-    text << "sélection : " << s.state.selection
-         << (s.state.selectionStored ? " (mémorisée)" : "") << "\n"
+    text << "sélection : " << s.state.selection << (s.state.selectionStored ? " (mémorisée)" : "")
+         << "\n"
          << "clavier : " << (s.state.keypadLocked ? "verrouillé" : "libre") << "\n"
          << "cc : " << shorted(s.state.shortMask) << "\n"
          << "défauts : silent " << f.silent << ", noecho " << f.noEcho << ", delay "

@@ -122,8 +122,9 @@ bool PtyServer::start() {
 
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     bool ok = master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0;
-    const char* name = ok ? ptsname(master_) : nullptr;
-    if (name != nullptr) {
+    char name[128];
+    ok = ok && ptsname_r(master_, name, sizeof name) == 0;
+    if (ok) {
         path_ = name;
         slave_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     }

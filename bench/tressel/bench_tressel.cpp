@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +28,9 @@ constexpr const char* kExpected = "Ok>";
 constexpr double kCharMs = 10.0 / 9600.0 * 1000.0;
 constexpr double kLineMs = 13 * kCharMs;
 constexpr double kTargetRatio = 1.05;
+// The simulator sleeps to an absolute deadline before each echo and answer character.
+constexpr int kPacedSleepsPerExchange = 5 + 3;
+constexpr int kSleepSamples = 200;
 
 double msBetween(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
@@ -53,6 +58,27 @@ HANDLE openLine(alimsim::PtyServer& server) {
     return port;
 }
 
+// How late this machine wakes a thread from a 1.04 ms absolute sleep, with the timer slack the
+// simulator uses: time the line cannot account for and the library does not spend.
+double sleepOvershootUs() {
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    double total = 0;
+    for (int i = 0; i < kSleepSamples; ++i) {
+        timespec deadline;
+        clock_gettime(CLOCK_MONOTONIC, &deadline);
+        deadline.tv_nsec += static_cast<long>(kCharMs * 1e6);
+        if (deadline.tv_nsec >= 1000000000L) {
+            deadline.tv_nsec -= 1000000000L;
+            ++deadline.tv_sec;
+        }
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
+        timespec woke;
+        clock_gettime(CLOCK_MONOTONIC, &woke);
+        total += (woke.tv_sec - deadline.tv_sec) * 1e6 + (woke.tv_nsec - deadline.tv_nsec) / 1e3;
+    }
+    return total / kSleepSamples;
+}
+
 int paced(HANDLE port, alimsim::PtyServer& server) {
     server.with([](alimsim::Engine& e) { e.faults().pace9600 = true; });
     std::vector<double> ms;
@@ -72,6 +98,9 @@ int paced(HANDLE port, alimsim::PtyServer& server) {
            ms.back());
     printf("  line time %.2f ms; mean / line time = %.3f (target <= %.2f): %s\n", kLineMs, ratio,
            kTargetRatio, ratio <= kTargetRatio ? "met" : "MISSED");
+    const double lateMs = sleepOvershootUs() * kPacedSleepsPerExchange / 1000.0;
+    printf("  of which the simulator's late wake-ups: about %.3f ms per exchange (%d sleeps)\n",
+           lateMs, kPacedSleepsPerExchange);
     printf("  wrong answers: %d\n", wrong);
     return ratio <= kTargetRatio && wrong == 0 ? 0 : 1;
 }

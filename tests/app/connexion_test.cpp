@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QFrame>
 #include <cstring>
 #include <QMenu>
 #include <QToolButton>
@@ -8,6 +9,7 @@
 #include "fenetres.h"
 #include "form1.h"
 #include "gui/vcltimer.h"
+#include "vitrine/vitrine.h"
 #include "link/form5.h"
 #include "programme.h"
 
@@ -223,4 +225,54 @@ TEST_F(Programme, DamagedSettingsFileFailsToOpenWithTheTwoBoxes) {
                                        "Impossible d'ouvrir le port de communication spécifié"}));
         EXPECT_EQ(Form1->Connecte, 0);
     }
+}
+
+TEST_F(Programme, MainWindowBuildsItsFourModulesWithTheFirstPointLit) {
+    Demarre();
+    struct Cas {
+        const MODULE3AFFICHEURS* m;
+        int32_t x, y;
+    } cas[] = {{Form1->moduleA, 81, 118},
+               {Form1->moduleB, 267, 118},
+               {Form1->moduleC, 455, 118},
+               {Form1->moduleSelect, 385, 116}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.x);
+        ASSERT_NE(c.m, nullptr);
+        EXPECT_EQ(c.m->signe.x, c.x);
+        EXPECT_EQ(c.m->signe.y, c.y);
+        EXPECT_EQ(c.m->chiffres[0].x, c.x + 37);
+        EXPECT_EQ(c.m->chiffres[1].x, c.x + 37 + 28);
+        EXPECT_EQ(c.m->chiffres[0].diametrePoint, 8);
+        EXPECT_TRUE(c.m->chiffres[0].pointAllume);
+        EXPECT_FALSE(c.m->chiffres[1].pointAllume);
+        EXPECT_FALSE(c.m->signe.segments[0].allume);
+    }
+}
+
+TEST_F(Programme, MainWindowDesignAsAtStart) {
+    Demarre();
+    EXPECT_EQ(Form1->Client->size(), QSize(TForm1::kLargeurClient, TForm1::kHauteurClient));
+    EXPECT_FALSE(Form1->MenuFichier->menuAction()->isEnabled());
+    EXPECT_FALSE(Form1->MenuAffichage->menuAction()->isEnabled());
+    EXPECT_TRUE(Form1->MenuCommConfig->isEnabled());
+    EXPECT_FALSE(Form1->MenuCommFermer->isEnabled());
+    EXPECT_FALSE(Form1->Squenceautomatise1->isEnabled());
+    EXPECT_TRUE(Form1->ButtonCommConfigTBar->isEnabled());
+    for (QToolButton* b : {Form1->ButtonCommOuvrirTBar, Form1->ButtonCommFermerTBar,
+                           Form1->ButtonOuvrirFichTBar, Form1->ButtonEnregisterFichTBar,
+                           Form1->ButtonAffStandardTBar, Form1->ButtonAffEtenduTBar,
+                           Form1->ButtonTempoLit, Form1->ButtonOptions})
+        EXPECT_FALSE(b->isEnabled()) << b->toolTip().toStdString();
+    EXPECT_FALSE(Form1->ButtonVerrou->isEnabled());
+    EXPECT_TRUE(Form1->ButtonVerrou->isChecked());
+    EXPECT_EQ(Form1->ButtonVerrouNumGlyphs, 4);
+    EXPECT_FALSE(Form1->TimerIcc->enabled());
+    EXPECT_EQ(Form1->TimerIcc->interval(), 1000);
+    const int largeurs[] = {90, 130, 250, 250};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Form1->StatusBar->largeurPanneau(i), largeurs[i]);
+    EXPECT_EQ(Form1->StatusBar->panneau(1).toStdString(), "Non connectée");
+    EXPECT_TRUE(Form1->ButtonAAdd10->isHidden());
+    EXPECT_TRUE(Form1->BevelAffSelect->isHidden());
+    EXPECT_TRUE(Form1->LedAlimA->isHidden());
 }

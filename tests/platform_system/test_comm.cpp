@@ -1,19 +1,18 @@
 // The serial stand-in on a raw pseudo-terminal pair: the test holds the master side as the peer
 // and keeps its own descriptor on the terminal side open, as the simulated supply does.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <stdlib.h>
 #include <string.h>
-#include <termios.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "system/comm.h"
 
@@ -31,7 +30,7 @@ HANDLE openPort(const char* name) {
 }
 
 class PtyPort : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char name[128];
         ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
@@ -89,10 +88,18 @@ TEST(PortNames, OnlyCom1ToCom4ResolveWithEnvironmentOverride) {
         const char* name;
         const char* path;
     } cases[] = {
-        {"Com1:", "/dev/ttyS0"}, {"Com2:", "/tmp/elsewhere"}, {"Com3:", "/dev/ttyS2"},
-        {"Com4:", "/dev/ttyS3"}, {"COM1:", ""},               {"com1:", ""},
-        {"Com5:", ""},           {"Com0:", ""},               {"Com1", ""},
-        {"Com1::", ""},          {"", ""},                    {"/dev/tty", ""},
+        {"Com1:", "/dev/ttyS0"},
+        {"Com2:", "/tmp/elsewhere"},
+        {"Com3:", "/dev/ttyS2"},
+        {"Com4:", "/dev/ttyS3"},
+        {"COM1:", ""},
+        {"com1:", ""},
+        {"Com5:", ""},
+        {"Com0:", ""},
+        {"Com1", ""},
+        {"Com1::", ""},
+        {"", ""},
+        {"/dev/tty", ""},
         {nullptr, ""},
     };
     for (const auto& c : cases) {
@@ -476,8 +483,8 @@ TEST_F(PtyPort, StaleAndForeignHandlesFailQuietly) {
     port_ = openPort("Com1:");  // a new port must not answer to the old handle
     ASSERT_NE(port_, INVALID_HANDLE_VALUE);
     int local = 0;
-    for (HANDLE h : {stale, INVALID_HANDLE_VALUE, static_cast<HANDLE>(nullptr),
-                     static_cast<HANDLE>(&local)}) {
+    for (HANDLE h :
+         {stale, INVALID_HANDLE_VALUE, static_cast<HANDLE>(nullptr), static_cast<HANDLE>(&local)}) {
         char c;
         DWORD got = 99;
         DCB dcb;

@@ -1,11 +1,10 @@
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/utsname.h>
 #include <time.h>
 
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "system/messagebox.h"
 #include "system/module.h"

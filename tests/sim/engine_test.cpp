@@ -32,9 +32,8 @@ std::string ask(Engine& engine, const std::string& command) {
 }
 
 bool recognised(const std::string& answer) {
-    static const char* const kKnown[] = {"Ok>", "Dep>", "Icc>", "Erreur>", "Erreur", "FF>",
-                                         "00>", "A>",   "B>",   "C>",      "AB>",    "BC>",
-                                         "AC>", "ABC>"};
+    static const char* const kKnown[] = {"Ok>", "Dep>", "Icc>", "Erreur>", "Erreur", "FF>", "00>",
+                                         "A>",  "B>",   "C>",   "AB>",     "BC>",    "AC>", "ABC>"};
     for (const char* known : kKnown) {
         if (answer == known) return true;
     }
@@ -157,7 +156,9 @@ TEST(SimEngine, SetpointsCheckFormShortAndEachOutputsRange) {
 }
 
 TEST(SimEngine, SelectionCommands) {
-    auto selected = [](char letter) { return [=](const State& s) { EXPECT_EQ(s.selection, letter); }; };
+    auto selected = [](char letter) {
+        return [=](const State& s) { EXPECT_EQ(s.selection, letter); };
+    };
     auto selectB = [](State& s) { s.selection = 'B'; };
     runCases({
         {"read", selectB, "s?", "B>", selected('B')},
@@ -261,6 +262,11 @@ TEST(SimEngine, GarbageIsShortUnrecognisedAndEndsWithPrompt) {
         // Nor does it read as a sign and a hexadecimal value.
         EXPECT_FALSE(answer.size() > 1 && isxdigit(static_cast<unsigned char>(answer[1])));
     }
+
+    Engine engine;
+    engine.faults().garbage = true;
+    ask(engine, "A+10");
+    EXPECT_EQ(engine.state().out[0].value, 16u);  // the command still acts
 }
 
 TEST(SimEngine, OverlongKeepsTheAnswerThenRunsPastTheBuffer) {

@@ -1,4 +1,5 @@
 // Exchanges through the real library with the simulated supply on a pseudo-terminal.
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -6,8 +7,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "alimsim/server.h"
 #include "system/comm.h"
@@ -56,7 +55,7 @@ int recordBox(HWND, const char* text, const char* caption, UINT type) {
 }
 
 class Exchange : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_boxes.clear();
         previousHandler_ = SetMessageBoxHandler(recordBox);

@@ -37,7 +37,7 @@ Read readByte(HANDLE port, char* c) {
 // and dropped up to the prompt so it spills neither into the caller's buffer nor into the next
 // exchange.
 class Answer {
-public:
+  public:
     // False once the answer is complete.
     bool take(char c) {
         if (c == '\0') return false;
@@ -49,7 +49,7 @@ public:
         return text_;
     }
 
-private:
+  private:
     char text_[TRESSEL_BUFFER_SIZE] = {};
     size_t length_ = 0;
 };
@@ -93,8 +93,8 @@ void readAnswer(HANDLE port, Answer* answer) {
 }  // namespace
 
 extern "C" void* OpenSerialPort(const char* portName, DCB dcb) {
-    HANDLE port = CreateFileA(portName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              0, nullptr);
+    HANDLE port =
+        CreateFileA(portName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (port == INVALID_HANDLE_VALUE) {
         MessageBoxA(nullptr, kOpenFailedText, nullptr, MB_OK);
         return nullptr;

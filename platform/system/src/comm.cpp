@@ -99,8 +99,8 @@ struct Speed {
     speed_t code;
 };
 constexpr Speed kSpeeds[] = {
-    {110, B110},     {300, B300},     {600, B600},     {1200, B1200},
-    {2400, B2400},   {4800, B4800},   {9600, B9600},   {19200, B19200},
+    {110, B110},     {300, B300},     {600, B600},       {1200, B1200},
+    {2400, B2400},   {4800, B4800},   {9600, B9600},     {19200, B19200},
     {38400, B38400}, {57600, B57600}, {115200, B115200},
 };
 
@@ -123,19 +123,27 @@ DWORD baudOf(speed_t code) {
 
 tcflag_t sizeFlag(BYTE bits) {
     switch (bits) {
-        case 5: return CS5;
-        case 6: return CS6;
-        case 7: return CS7;
-        default: return CS8;
+        case 5:
+            return CS5;
+        case 6:
+            return CS6;
+        case 7:
+            return CS7;
+        default:
+            return CS8;
     }
 }
 
 BYTE sizeOf(tcflag_t cflag) {
     switch (cflag & CSIZE) {
-        case CS5: return 5;
-        case CS6: return 6;
-        case CS7: return 7;
-        default: return 8;
+        case CS5:
+            return 5;
+        case CS6:
+            return 6;
+        case CS7:
+            return 7;
+        default:
+            return 8;
     }
 }
 
@@ -248,8 +256,8 @@ extern "C" BOOL GetCommState(HANDLE hFile, DCB* lpDCB) {
     dcb.fBinary = 1;
     dcb.fParity = (tio.c_iflag & INPCK) ? 1 : 0;
     dcb.fOutxCtsFlow = (tio.c_cflag & CRTSCTS) ? 1 : 0;
-    dcb.fDtrControl = 1;                                    // enabled
-    dcb.fRtsControl = (tio.c_cflag & CRTSCTS) ? 2 : 1;      // handshake or enabled
+    dcb.fDtrControl = 1;                                // enabled
+    dcb.fRtsControl = (tio.c_cflag & CRTSCTS) ? 2 : 1;  // handshake or enabled
     dcb.fOutX = (tio.c_iflag & IXON) ? 1 : 0;
     dcb.fInX = (tio.c_iflag & IXOFF) ? 1 : 0;
     dcb.ByteSize = sizeOf(tio.c_cflag);
@@ -376,9 +384,10 @@ extern "C" BOOL ReadFile(HANDLE hFile, void* lpBuffer, DWORD nNumberOfBytesToRea
     const bool firstByteOnly = intervalMax && t.ReadTotalTimeoutMultiplier == MAXDWORD &&
                                t.ReadTotalTimeoutConstant > 0 &&
                                t.ReadTotalTimeoutConstant < MAXDWORD;
-    uint64_t totalMs = firstByteOnly ? t.ReadTotalTimeoutConstant
-                                     : static_cast<uint64_t>(t.ReadTotalTimeoutMultiplier) * wanted +
-                                           t.ReadTotalTimeoutConstant;
+    uint64_t totalMs = firstByteOnly
+                           ? t.ReadTotalTimeoutConstant
+                           : static_cast<uint64_t>(t.ReadTotalTimeoutMultiplier) * wanted +
+                                 t.ReadTotalTimeoutConstant;
     const int64_t start = nowMs();
     const int64_t totalDeadline =
         returnAtOnce ? start : (totalMs == 0 ? kNoDeadline : start + static_cast<int64_t>(totalMs));

@@ -30,8 +30,8 @@ extern "C" int MessageBoxDefaultResult(UINT uType) {
         unsigned count;
     };
     static const Buttons kByType[] = {
-        {kOk, 1},     {kOkCancel, 2}, {kAbortRetryIgnore, 3},
-        {kYesNoCancel, 3}, {kYesNo, 2}, {kRetryCancel, 2},
+        {kOk, 1},          {kOkCancel, 2}, {kAbortRetryIgnore, 3},
+        {kYesNoCancel, 3}, {kYesNo, 2},    {kRetryCancel, 2},
     };
     const UINT type = uType & MB_TYPEMASK;
     if (type >= sizeof kByType / sizeof kByType[0]) return IDOK;
@@ -42,7 +42,8 @@ extern "C" int MessageBoxDefaultResult(UINT uType) {
 }
 
 extern "C" int MessageBoxA(HWND hWnd, const char* lpText, const char* lpCaption, UINT uType) {
-    if (MessageBoxHandler handler = g_handler.load()) return handler(hWnd, lpText, lpCaption, uType);
+    if (MessageBoxHandler handler = g_handler.load())
+        return handler(hWnd, lpText, lpCaption, uType);
     fprintf(stderr, "%s: %s\n", lpCaption ? lpCaption : kDefaultCaption, lpText ? lpText : "");
     return MessageBoxDefaultResult(uType);
 }

@@ -24,7 +24,8 @@ struct State {
 };
 
 // Faults the supply can be told to show. The engine applies those about content; timing ones
-// (delay, pacing) and the hang-up are applied by the server.
+// (delay, pacing) and the hang-up are applied by the server. Under garbage and overlong the
+// commands still act; only what comes back is spoiled.
 struct Faults {
     bool silent = false;       // no echo and no answer; commands are logged but change nothing
     bool noEcho = false;       // answers, without echoing
@@ -36,8 +37,8 @@ struct Faults {
 };
 
 struct Reply {
-    std::string echo;    // what goes back at once (empty when echo is off)
-    std::string answer;  // the answer, sent after the echo once a command is complete
+    std::string echo;          // what goes back at once (empty when echo is off)
+    std::string answer;        // the answer, sent after the echo once a command is complete
     bool commandDone = false;  // this byte was the CR that completed a command
 };
 

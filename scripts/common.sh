@@ -1,0 +1,45 @@
+# Shared by run.sh and test.sh: install what is missing, configure and build.
+# shellcheck shell=bash
+
+ONDRAL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+ONDRAL_BUILD="${ONDRAL_BUILD:-$ONDRAL_ROOT/build}"
+ONDRAL_PACKAGES=(g++ cmake ninja-build qt6-base-dev libqcustomplot-dev libjpeg62-turbo-dev
+                 libgtest-dev libgmock-dev libbenchmark-dev)
+
+ondral_missing_packages() {
+  local p missing=()
+  for p in "${ONDRAL_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  echo "${missing[@]}"
+}
+
+ondral_install() {
+  local missing
+  missing="$(ondral_missing_packages)"
+  [ -z "$missing" ] && return 0
+  echo "Installing: $missing"
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then
+      sudo=(sudo)
+    else
+      echo "These Debian packages are missing: $missing" >&2
+      echo "Install them as root (apt-get install $missing), or install sudo, then run again." >&2
+      return 1
+    fi
+  fi
+  # shellcheck disable=SC2086
+  if ! { "${sudo[@]}" apt-get update -qq &&
+         DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq $missing; }; then
+    echo "Could not install: $missing (apt-get failed; see above)." >&2
+    return 1
+  fi
+}
+
+ondral_build() {
+  if [ ! -f "$ONDRAL_BUILD/build.ninja" ]; then
+    cmake -S "$ONDRAL_ROOT" -B "$ONDRAL_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo || return 1
+  fi
+  cmake --build "$ONDRAL_BUILD"
+}
