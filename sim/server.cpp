@@ -53,8 +53,16 @@ int msUntil(const timespec& deadline) {
     return static_cast<int>((ns + 999999) / 1000000);
 }
 
+// Paced characters must leave on time to the microsecond, and this machine's sleeps wake late
+// by tens of microseconds: sleep to just before the deadline, then spin the short rest. The
+// spin is bounded by kSpinNs per paced character and never runs unpaced.
+constexpr long kSpinNs = 150000L;
+
 void sleepUntil(const timespec& deadline) {
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    const timespec early = plusNs(deadline, -kSpinNs);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &early, nullptr) == EINTR) {
+    }
+    while (before(now(), deadline)) {
     }
 }
 
