@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -282,6 +283,9 @@ BarreEtat::BarreEtat(QWidget* parent) : QWidget(parent) {
         panneaux_[i] = new QLabel(this);
         panneaux_[i]->setFixedWidth(kLargeurs[i]);
         panneaux_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        QFont f = panneaux_[i]->font();
+        f.setPixelSize(11);  // "Connectée sur Com1:" fits the 130-pixel panel
+        panneaux_[i]->setFont(f);
         rangee->addWidget(panneaux_[i]);
     }
     rangee->addStretch();
