@@ -39,6 +39,21 @@ QFrame* Cadre(QWidget* parent, int x, int y) {
     return f;
 }
 
+// Some theme icons have no disabled look of their own; a disabled command must look disabled.
+QIcon IconeGrisable(const QIcon& source) {
+    const QPixmap normal = source.pixmap(16, 16);
+    QPixmap pale(normal.size());
+    pale.fill(Qt::transparent);
+    QPainter p(&pale);
+    p.setOpacity(0.3);
+    p.drawPixmap(0, 0, normal);
+    p.end();
+    QIcon icone;
+    icone.addPixmap(normal, QIcon::Normal);
+    icone.addPixmap(pale, QIcon::Disabled);
+    return icone;
+}
+
 QLabel* Image(QWidget* parent, int x, int y, int l, int h) {
     auto* i = new QLabel(parent);
     i->setGeometry(x, y, l, h);
@@ -136,6 +151,10 @@ void TForm1::ConstruitMenus() {
     N4 = Aide1->addSeparator();
     Apropos1 = Aide1->addAction(QString::fromUtf8("A propos..."));
 
+    for (QMenu* menu : {MenuFichier, MenuComm, MenuAffichage, MenuOptions})
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) a->setIcon(IconeGrisable(a->icon()));
+
     MenuFichier->menuAction()->setEnabled(false);
     MenuAffichage->menuAction()->setEnabled(false);
     MenuCommOuvrir->setEnabled(false);
@@ -165,7 +184,7 @@ void TForm1::ConstruitBarreOutils() {
         b->setToolTip(QString::fromUtf8(bulle));
         b->setAutoRaise(true);
         b->setIconSize(QSize(16, 16));
-        if (icone) b->setIcon(icone->icon());
+        if (icone) b->setIcon(IconeGrisable(icone->icon()));
         b->setEnabled(false);
         return b;
     };
@@ -254,13 +273,13 @@ void TForm1::LitConfCom() {
 void TForm1::AspectVerrouille() {
     ButtonVerrou->setChecked(true);
     ButtonVerrouNumGlyphs = 4;
-    ButtonVerrou->setIcon(style()->standardIcon(QStyle::SP_MessageBoxCritical));
+    ButtonVerrou->setIcon(IconeGrisable(style()->standardIcon(QStyle::SP_MessageBoxCritical)));
 }
 
 void TForm1::AspectLibre() {
     ButtonVerrou->setChecked(false);
     ButtonVerrouNumGlyphs = 2;
-    ButtonVerrou->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+    ButtonVerrou->setIcon(IconeGrisable(style()->standardIcon(QStyle::SP_DialogApplyButton)));
 }
 
 void TForm1::MenuFichierQuitterClick() { close(); }

@@ -28,7 +28,7 @@ QComboBox* Liste(QWidget* parent, const QStringList& entrees, int choix, int x, 
 
 QLabel* Etiquette(QWidget* parent, const char* texte, int x, int y) {
     auto* label = new QLabel(QString::fromUtf8(texte), parent);
-    label->setGeometry(x, y, 130, 16);
+    label->setGeometry(x, y, 140, 16);
     return label;
 }
 
@@ -39,8 +39,8 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     setFixedSize(295, 114);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
-    Label1 = Etiquette(this, "Port de communication", 16, 18);
-    ComboChoixCom = Liste(this, {"Com1:", "Com2:", "Com3:", "Com4:"}, 0, 160, 16);
+    Label1 = Etiquette(this, "Port de communication", 12, 20);
+    ComboChoixCom = Liste(this, {"Com1:", "Com2:", "Com3:", "Com4:"}, 0, 170, 18);
 
     Label2 = Etiquette(this, "Bits par seconde", 16, 120);
     ComboChoixBauds = Liste(this,
@@ -60,15 +60,15 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
         w->hide();
 
     ButtonOk = new QPushButton(QString::fromUtf8("Ouvrir"), this);
-    ButtonOk->setGeometry(16, 72, 81, 27);
+    ButtonOk->setGeometry(8, 72, 80, 27);
     ButtonOk->setDefault(true);
     ButtonSauve = new QPushButton(QString::fromUtf8("Enregistrer"), this);
-    ButtonSauve->setGeometry(106, 72, 87, 27);
+    ButtonSauve->setGeometry(96, 72, 108, 27);
     ButtonSauve->setFocusPolicy(Qt::NoFocus);
     ButtonSauve->setAutoDefault(false);
     ButtonSauve->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     ButtonAnnuler = new QPushButton(QString::fromUtf8("Annuler"), this);
-    ButtonAnnuler->setGeometry(202, 72, 81, 27);
+    ButtonAnnuler->setGeometry(212, 72, 75, 27);
     ButtonAnnuler->setAutoDefault(false);
 
     connect(ButtonOk, &QPushButton::clicked, this, &TForm2::ButtonOkClick);

@@ -197,6 +197,8 @@ void TForm1::OuvreCommunication() {
     ButtonOptions->setEnabled(true);
     MenuOptionsDefinir->setEnabled(true);
     Standard1->trigger();
+    // The standard view reads the selected output back; a lost link there has disconnected.
+    if (Connecte != 1) return;
     MenuAffichage->menuAction()->setEnabled(true);
 
     StatusBar->setPanneau(1, QString::fromUtf8("Connectée sur %1").arg(QString::fromLatin1(port)));

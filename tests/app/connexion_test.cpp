@@ -276,3 +276,21 @@ TEST_F(Programme, MainWindowDesignAsAtStart) {
     EXPECT_TRUE(Form1->BevelAffSelect->isHidden());
     EXPECT_TRUE(Form1->LedAlimA->isHidden());
 }
+
+TEST_F(Programme, LostLinkInTheStandardViewsReadBackLeavesTheUnconnectedLook) {
+    // The selected output is read once more by the standard view; here that read goes unanswered.
+    supply.with([](alimsim::Engine& e) {
+        e.setAnswer("s?", "D>");
+        e.setAnswer("D?", "");
+        return 0;
+    });
+    EcritConfCom("Com1:");
+    Demarre();
+    Form1->MenuCommOuvrir->trigger();
+    EXPECT_EQ(Textes(boxes), Cmds{kPerdue});
+    EXPECT_EQ(Commandes().back(), "D?");
+    EXPECT_EQ(Form1->Connecte, 0);
+    EXPECT_EQ(Form1->StatusBar->panneau(1).toStdString(), "Non connectée");
+    EXPECT_FALSE(Form1->MenuAffichage->menuAction()->isEnabled());
+    EXPECT_EQ(Form1->ButtonVerrouTag, 0);
+}

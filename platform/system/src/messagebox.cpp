@@ -10,7 +10,7 @@ namespace {
 std::atomic<MessageBoxHandler> g_handler{nullptr};
 
 // Title Win32 gives a box without a caption.
-constexpr const char* kDefaultCaption = "Error";
+constexpr const char* kDefaultCaption = "Erreur";  // the system's default title, as the Qt box shows it
 
 }  // namespace
 
