@@ -20,23 +20,23 @@ std::function<void()>& helpHook() {
     return hook;
 }
 
-struct ButtonSpec {
+struct Bouton {
     QMessageBox::StandardButton button;
     int id;
     const char* label;
 };
 
-constexpr ButtonSpec kOk{QMessageBox::Ok, IDOK, "OK"};
-constexpr ButtonSpec kCancel{QMessageBox::Cancel, IDCANCEL, "Annuler"};
-constexpr ButtonSpec kAbort{QMessageBox::Abort, IDABORT, "&Abandonner"};
-constexpr ButtonSpec kRetry{QMessageBox::Retry, IDRETRY, "&Réessayer"};
-constexpr ButtonSpec kIgnore{QMessageBox::Ignore, IDIGNORE, "&Ignorer"};
-constexpr ButtonSpec kYes{QMessageBox::Yes, IDYES, "&Oui"};
-constexpr ButtonSpec kNo{QMessageBox::No, IDNO, "&Non"};
+constexpr Bouton kOk{QMessageBox::Ok, IDOK, "OK"};
+constexpr Bouton kCancel{QMessageBox::Cancel, IDCANCEL, "Annuler"};
+constexpr Bouton kAbort{QMessageBox::Abort, IDABORT, "&Abandonner"};
+constexpr Bouton kRetry{QMessageBox::Retry, IDRETRY, "&Réessayer"};
+constexpr Bouton kIgnore{QMessageBox::Ignore, IDIGNORE, "&Ignorer"};
+constexpr Bouton kYes{QMessageBox::Yes, IDYES, "&Oui"};
+constexpr Bouton kNo{QMessageBox::No, IDNO, "&Non"};
 constexpr const char* kHelpLabel = "Aide";
 
 // The buttons of each MB_TYPEMASK value, in their order of MB_DEFBUTTONn.
-std::vector<ButtonSpec> buttonsFor(UINT flags) {
+std::vector<Bouton> buttonsFor(UINT flags) {
     switch (flags & MB_TYPEMASK) {
         case MB_OKCANCEL:
             return {kOk, kCancel};
@@ -87,12 +87,12 @@ QAbstractButton* makeHelpButton(QMessageBox& box) {
 }
 
 // Escape and the close box answer Cancel where there is one, else the default button.
-int escapeResult(const std::vector<ButtonSpec>& specs, UINT flags) {
+int escapeResult(const std::vector<Bouton>& boutons, UINT flags) {
     const int def = MessageBoxDefaultResult(flags);
-    int result = specs.front().id;
-    for (const ButtonSpec& spec : specs) {
-        if (spec.id == IDCANCEL) return IDCANCEL;
-        if (spec.id == def) result = def;
+    int result = boutons.front().id;
+    for (const Bouton& bouton : boutons) {
+        if (bouton.id == IDCANCEL) return IDCANCEL;
+        if (bouton.id == def) result = def;
     }
     return result;
 }
@@ -118,11 +118,11 @@ int QtMessageBox(HWND owner, const char* text, const char* caption, UINT flags) 
     box->setTextFormat(Qt::PlainText);
     box->setIcon(iconFor(flags));
 
-    const std::vector<ButtonSpec> specs = buttonsFor(flags);
+    const std::vector<Bouton> boutons = buttonsFor(flags);
     std::vector<QAbstractButton*> order;  // the MB_DEFBUTTONn order, Help last
-    for (const ButtonSpec& spec : specs) {
-        QAbstractButton* b = box->addButton(spec.button);
-        b->setText(QString::fromUtf8(spec.label));
+    for (const Bouton& bouton : boutons) {
+        QAbstractButton* b = box->addButton(bouton.button);
+        b->setText(QString::fromUtf8(bouton.label));
         order.push_back(b);
     }
     if (flags & MB_HELP) order.push_back(makeHelpButton(*box));
@@ -131,9 +131,9 @@ int QtMessageBox(HWND owner, const char* text, const char* caption, UINT flags) 
     QAbstractButton* def = defIndex < order.size() ? order[defIndex] : order.front();
     if (auto* push = qobject_cast<QPushButton*>(def)) box->setDefaultButton(push);
 
-    const int escapeId = escapeResult(specs, flags);
-    for (const ButtonSpec& spec : specs) {
-        if (spec.id == escapeId) box->setEscapeButton(box->button(spec.button));
+    const int escapeId = escapeResult(boutons, flags);
+    for (const Bouton& bouton : boutons) {
+        if (bouton.id == escapeId) box->setEscapeButton(box->button(bouton.button));
     }
 
     const bool taskModal = (flags & MB_MODEMASK) != MB_APPLMODAL;
@@ -144,8 +144,8 @@ int QtMessageBox(HWND owner, const char* text, const char* caption, UINT flags) 
 
     const QMessageBox::StandardButton pressed = box->standardButton(box->clickedButton());
     delete box;
-    for (const ButtonSpec& spec : specs) {
-        if (spec.button == pressed) return spec.id;
+    for (const Bouton& bouton : boutons) {
+        if (bouton.button == pressed) return bouton.id;
     }
     return escapeId;
 }
