@@ -233,6 +233,14 @@ void PtyServer::run() {
     char buffer[kReadChunk];
     bool serving = true;
     while (serving) {
+        // Paced, the program answers an echo within microseconds with its next character:
+        // watching for it briefly keeps this thread's own wake-up out of the line's timing.
+        if (expectNext_) {
+            const timespec until = plusNs(now(), kSpinNs);
+            while (poll(fds, 2, 0) == 0 && before(now(), until)) {
+            }
+            expectNext_ = false;
+        }
         if (poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
             break;
@@ -292,6 +300,7 @@ bool PtyServer::handleByte(char c) {
     }
     // The byte left the program about one delivery time before it reached us.
     if (paced) rxDone_ = plusNs(latest(plusNs(now(), -deliveryNs_), rxDone_), kCharNs);
+    expectNext_ = paced && !reply.echo.empty() && reply.answer.empty();
     writeLine(reply.echo, paced, rxDone_);
     if (!reply.answer.empty()) {
         if (delayMs > 0 && !waitInterruptibly(delayMs)) return false;

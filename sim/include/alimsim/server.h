@@ -63,6 +63,7 @@ private:
     // Line model for pacing: when the last received byte and the last sent byte are complete.
     timespec rxDone_ = {0, 0};
     timespec txDone_ = {0, 0};
+    bool expectNext_ = false;  // paced: the next character of a command is due any moment
     long deliveryNs_ = 0;  // the pseudo-terminal's own hand-over time, kept out of line time
     std::condition_variable injected_;
     std::string injectQueue_;
