@@ -184,7 +184,7 @@ void TForm1::ConstruitBarreOutils() {
         b->setToolTip(QString::fromUtf8(bulle));
         b->setAutoRaise(true);
         b->setIconSize(QSize(16, 16));
-        if (icone) b->setIcon(IconeGrisable(icone->icon()));
+        if (icone) b->setIcon(icone->icon());  // already with its disabled look
         b->setEnabled(false);
         return b;
     };
@@ -258,10 +258,12 @@ void TForm1::ConstruitPanneau() {
     ButtonSub10 = BoutonPanneau(Client, 267, 142, 25, 25, "-1Volt", false);
     ButtonSub1 = BoutonPanneau(Client, 307, 142, 25, 25, "-0.1Volt", false);
     ButtonSelect = BoutonPanneau(Client, 528, 122, 25, 25, "Sélection de l'alimentation", false);
-    for (QToolButton* b : {ButtonAAdd10, ButtonAAdd1, ButtonASub10, ButtonASub1, ButtonBAdd10,
-                           ButtonBAdd1, ButtonBSub10, ButtonBSub1, ButtonCAdd10, ButtonCAdd1,
-                           ButtonCSub10, ButtonCSub1})
-        b->setEnabled(false);
+    for (QToolButton* b : BoutonsPasSorties()) b->setEnabled(false);
+}
+
+std::array<QToolButton*, 12> TForm1::BoutonsPasSorties() const {
+    return {ButtonAAdd10, ButtonAAdd1, ButtonASub10, ButtonASub1, ButtonBAdd10, ButtonBAdd1,
+            ButtonBSub10, ButtonBSub1, ButtonCAdd10, ButtonCAdd1, ButtonCSub10, ButtonCSub1};
 }
 
 void TForm1::LitConfCom() {

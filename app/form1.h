@@ -3,6 +3,7 @@
 // windows read and write these fields directly.
 #pragma once
 #include <QMainWindow>
+#include <array>
 
 #include "link/commandes.h"
 #include "link/etatalim.h"
@@ -172,6 +173,8 @@ private:
     void AspectLibre();
     void LibereClavier();
     void AfficheBoutonsPanneau(bool etendu, bool visible);
+    // The twelve step buttons of the extended view, A then B then C.
+    std::array<QToolButton*, 12> BoutonsPasSorties() const;
     int InterrogeCourtCircuit(bool& repondu);
 };
 

@@ -187,10 +187,7 @@ void TForm1::OuvreCommunication() {
     ButtonCommConfigTBar->setEnabled(false);
     ButtonCommOuvrirTBar->setEnabled(false);
     ButtonCommFermerTBar->setEnabled(true);
-    for (QToolButton* b : {ButtonAAdd1, ButtonAAdd10, ButtonASub1, ButtonASub10, ButtonBAdd1,
-                           ButtonBAdd10, ButtonBSub1, ButtonBSub10, ButtonCAdd1, ButtonCAdd10,
-                           ButtonCSub1, ButtonCSub10})
-        b->setEnabled(true);
+    for (QToolButton* b : BoutonsPasSorties()) b->setEnabled(true);
     for (QFrame* f : {BevelAffAlimA, BevelAffAlimB, BevelAffAlimC, BevelAffSelect}) f->show();
     Squenceautomatise1->setEnabled(true);
     ButtonVerrou->setEnabled(true);
@@ -225,20 +222,9 @@ void TForm1::FermeCommunication() {
     for (Voyant* v : {LedAlimA, LedAlimB, LedAlimC}) v->hide();
     ButtonVerrou->setEnabled(false);
 
-    for (QWidget* w :
-         {static_cast<QWidget*>(ButtonAAdd1), static_cast<QWidget*>(ButtonAAdd10),
-          static_cast<QWidget*>(ButtonASub1), static_cast<QWidget*>(ButtonASub10),
-          static_cast<QWidget*>(ButtonSelectA), static_cast<QWidget*>(ButtonBAdd1),
-          static_cast<QWidget*>(ButtonBAdd10), static_cast<QWidget*>(ButtonBSub1),
-          static_cast<QWidget*>(ButtonBSub10), static_cast<QWidget*>(ButtonSelectB),
-          static_cast<QWidget*>(ButtonCAdd1), static_cast<QWidget*>(ButtonCAdd10),
-          static_cast<QWidget*>(ButtonCSub1), static_cast<QWidget*>(ButtonCSub10),
-          static_cast<QWidget*>(ButtonSelectC), static_cast<QWidget*>(BevelAffAlimA),
-          static_cast<QWidget*>(BevelAffAlimB), static_cast<QWidget*>(BevelAffAlimC),
-          static_cast<QWidget*>(BevelAffSelect), static_cast<QWidget*>(ButtonAdd10),
-          static_cast<QWidget*>(ButtonAdd1), static_cast<QWidget*>(ButtonSub10),
-          static_cast<QWidget*>(ButtonSub1), static_cast<QWidget*>(ButtonSelect)})
-        w->hide();
+    AfficheBoutonsPanneau(true, false);
+    for (QFrame* f : {BevelAffAlimA, BevelAffAlimB, BevelAffAlimC, BevelAffSelect}) f->hide();
+    AfficheBoutonsPanneau(false, false);
 
     MenuFichierOuvrir->setEnabled(false);
     MenuFichierEnregistrersous->setEnabled(false);

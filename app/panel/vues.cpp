@@ -12,11 +12,8 @@
 
 void TForm1::AfficheBoutonsPanneau(bool etendu, bool visible) {
     if (etendu) {
-        for (QToolButton* b : {ButtonAAdd10, ButtonAAdd1, ButtonASub10, ButtonASub1, ButtonBAdd10,
-                               ButtonBAdd1, ButtonBSub10, ButtonBSub1, ButtonCAdd10, ButtonCAdd1,
-                               ButtonCSub10, ButtonCSub1, ButtonSelectA, ButtonSelectB,
-                               ButtonSelectC})
-            b->setVisible(visible);
+        for (QToolButton* b : BoutonsPasSorties()) b->setVisible(visible);
+        for (QToolButton* b : {ButtonSelectA, ButtonSelectB, ButtonSelectC}) b->setVisible(visible);
     } else {
         for (QToolButton* b : {ButtonSelect, ButtonAdd10, ButtonAdd1, ButtonSub10, ButtonSub1})
             b->setVisible(visible);
