@@ -143,8 +143,8 @@ void TForm1::ConstruitMenus() {
     Squenceautomatise1 = MenuOptions->addAction(s->standardIcon(QStyle::SP_BrowserReload),
                                                 QString::fromUtf8("Séquence automatisée..."));
     N5 = MenuOptions->addSeparator();
-    MenuOptionsDefinir = MenuOptions->addAction(
-        s->standardIcon(QStyle::SP_FileDialogContentsView), QString::fromUtf8("Préférences..."));
+    MenuOptionsDefinir = MenuOptions->addAction(s->standardIcon(QStyle::SP_FileDialogContentsView),
+                                                QString::fromUtf8("Préférences..."));
 
     Aide1 = menuBar()->addMenu(QString::fromUtf8("Aide"));
     Rubriquedaide1 = Aide1->addAction(QString::fromUtf8("Rubriques d'aide..."));
@@ -188,7 +188,8 @@ void TForm1::ConstruitBarreOutils() {
         b->setEnabled(false);
         return b;
     };
-    ButtonOuvrirFichTBar = bouton(3, "Ouvrir une configuration depuis un fichier", MenuFichierOuvrir);
+    ButtonOuvrirFichTBar =
+        bouton(3, "Ouvrir une configuration depuis un fichier", MenuFichierOuvrir);
     ButtonEnregisterFichTBar =
         bouton(28, "Enregistrer une configuration sur fichier", MenuFichierEnregistrersous);
     ButtonCommConfigTBar = bouton(72, "Configurer le port de communication", MenuCommConfig);
@@ -198,7 +199,8 @@ void TForm1::ConstruitBarreOutils() {
     ButtonAffEtenduTBar = bouton(180, "Afficher le panneau de contôle étendu", Etendu1);
     ButtonTempoLit = bouton(218, "Séquence automatisée", Squenceautomatise1);
     ButtonOptions = bouton(256, "Préférences", MenuOptionsDefinir);
-    ButtonVerrou = bouton(301, "Verrouillage / déverrouillage du clavier de l'alimentation", nullptr);
+    ButtonVerrou =
+        bouton(301, "Verrouillage / déverrouillage du clavier de l'alimentation", nullptr);
     ButtonCommConfigTBar->setEnabled(true);
 
     // The lock button toggles itself on a click (a group that may be all up), down at start.

@@ -24,7 +24,7 @@ class VclTimer;
 class TForm1 : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     // Size of the client area under the menu bar, in which every control is placed.
     static constexpr int kLargeurClient = 632;
     static constexpr int kHauteurClient = 319;
@@ -161,10 +161,10 @@ public:
     void Etendu1Click();
     void AfficheEtendu();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void ConstruitMenus();
     void ConstruitBarreOutils();
     void ConstruitPanneau();
@@ -181,23 +181,23 @@ private:
 // The status bar: four panels side by side, only the second one written.
 class BarreEtat : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kNombrePanneaux = 4;
     explicit BarreEtat(QWidget* parent);
     void setPanneau(int index, const QString& texte);
     QString panneau(int index) const;
     int largeurPanneau(int index) const;
 
-private:
+  private:
     QLabel* panneaux_[kNombrePanneaux];
 };
 
 // A lamp of the front panel: a red filled ellipse without outline.
 class Voyant : public QWidget {
     Q_OBJECT
-public:
+  public:
     using QWidget::QWidget;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 };

@@ -54,7 +54,7 @@ void onSignal(int) {
 
 // One status line that command output scrolls above; rewritten in place on a terminal.
 class Display {
-public:
+  public:
     Display() {
         if (isatty(STDOUT_FILENO)) {
             statusOut_ = stdout;
@@ -84,7 +84,7 @@ public:
         std::fflush(statusOut_);
     }
 
-private:
+  private:
     void drawStatus() {
         if (rewrite_) {
             std::fprintf(statusOut_, "\r%s\033[K", status_.c_str());
@@ -237,7 +237,7 @@ bool parseDelay(const std::string& word, int& ms) {
 }
 
 class Simulator {
-public:
+  public:
     bool start(bool paced) {
         server_.with([&](alimsim::Engine& e) { e.faults().pace9600 = paced; });
         server_.setOnCommand([this] { onCommand(); });
@@ -274,7 +274,7 @@ public:
         display_.finish();
     }
 
-private:
+  private:
     bool setFault(const std::string& verb, const std::string& arg) {
         return server_.with([&](alimsim::Engine& e) {
             alimsim::Faults& f = e.faults();

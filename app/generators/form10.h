@@ -4,7 +4,7 @@
 
 class TForm10 : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TForm10(QWidget* parent = nullptr);
     int HelpContext = 0;
 };

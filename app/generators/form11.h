@@ -4,7 +4,7 @@
 
 class TForm11 : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TForm11(QWidget* parent = nullptr);
     int HelpContext = 0;
 };

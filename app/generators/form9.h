@@ -4,7 +4,7 @@
 
 class TForm9 : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TForm9(QWidget* parent = nullptr);
     int HelpContext = 0;
 };

@@ -14,7 +14,13 @@ void Dessine(QDialog* d, const char* titre, int largeur, int hauteur) {
 }
 }  // namespace
 
-TForm8::TForm8(QWidget* parent) : QDialog(parent) { Dessine(this, "Signaux périodiques", 236, 180); }
+TForm8::TForm8(QWidget* parent) : QDialog(parent) {
+    Dessine(this, "Signaux périodiques", 236, 180);
+}
 TForm9::TForm9(QWidget* parent) : QDialog(parent) { Dessine(this, "Tracé à main levée", 640, 365); }
-TForm10::TForm10(QWidget* parent) : QDialog(parent) { Dessine(this, "Générateur de rampe", 249, 190); }
-TForm11::TForm11(QWidget* parent) : QDialog(parent) { Dessine(this, "Saisie au clavier", 263, 149); }
+TForm10::TForm10(QWidget* parent) : QDialog(parent) {
+    Dessine(this, "Générateur de rampe", 249, 190);
+}
+TForm11::TForm11(QWidget* parent) : QDialog(parent) {
+    Dessine(this, "Saisie au clavier", 263, 149);
+}

@@ -92,15 +92,20 @@ bool DecodeCourtCircuit(const TAMPONECHANGE& t, int& code, uint8_t drapeaux[3]) 
     std::size_t i = 0;
     while (i < sizeof t.texte && t.texte[i] != 0 && t.texte[i] == modele[i]) ++i;
     const unsigned char a = i < sizeof t.texte ? static_cast<unsigned char>(t.texte[i]) : 0;
-    code = static_cast<int>(a) - static_cast<int>(static_cast<unsigned char>(modele[i < 4 ? i : 4]));
+    code =
+        static_cast<int>(a) - static_cast<int>(static_cast<unsigned char>(modele[i < 4 ? i : 4]));
     return false;
 }
 
 SORTIEALIM* SortieDeLettre(ETATALIM& etat, char lettre) {
     switch (lettre) {
-        case 'A': return &etat.SortieA;
-        case 'B': return &etat.SortieB;
-        case 'C': return &etat.SortieC;
-        default: return nullptr;
+        case 'A':
+            return &etat.SortieA;
+        case 'B':
+            return &etat.SortieB;
+        case 'C':
+            return &etat.SortieC;
+        default:
+            return nullptr;
     }
 }

@@ -8,11 +8,11 @@
 #include "system/comm.h"
 
 struct SORTIEALIM {
-    char Nom[3];           // letter, second letter (0), 0
-    char Signe;            // '+' or '-'
-    char Reserve;          // 'i'
+    char Nom[3];   // letter, second letter (0), 0
+    char Signe;    // '+' or '-'
+    char Reserve;  // 'i'
     uint8_t Remplissage1[3];
-    uint32_t Valeur;       // tenths of a volt
+    uint32_t Valeur;  // tenths of a volt
     uint8_t Reserve2[4];
     uint8_t CourtCircuit;  // 1 while the supply reports a short circuit
     uint8_t Remplissage2[3];

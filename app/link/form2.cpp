@@ -3,13 +3,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QToolButton>
 #include <QShowEvent>
 #include <QStringList>
-#include <cstdio>
-#include <algorithm>
-#include <cstring>
 #include <QStyle>
+#include <QToolButton>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 #include "fenetres.h"
 #include "form1.h"
@@ -43,10 +43,9 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     ComboChoixCom = Liste(this, {"Com1:", "Com2:", "Com3:", "Com4:"}, 0, 170, 18);
 
     Label2 = Etiquette(this, "Bits par seconde", 16, 120);
-    ComboChoixBauds = Liste(this,
-                            {"110", "300", "1200", "2400", "4800", "9600", "19200", "38400",
-                             "57600", "115200"},
-                            5, 160, 120);
+    ComboChoixBauds = Liste(
+        this, {"110", "300", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"},
+        5, 160, 120);
     Label3 = Etiquette(this, "Parité", 16, 150);
     ComboChoixParite = Liste(this, {"Aucune", "Pair", "Impair"}, 0, 160, 150);
     Label4 = Etiquette(this, "Bits d'arrêt", 16, 180);

@@ -12,7 +12,7 @@ inline constexpr const char* kFichierConfCom = "confcom.dat";
 
 class TForm2 : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TForm2(QWidget* parent = nullptr);
     int HelpContext = 16;
 
@@ -35,10 +35,10 @@ public:
     void ButtonSauveClick();
     void ButtonAnnulerClick();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void CopiePortChoisi();
     void ActualiseBoutons();
 };

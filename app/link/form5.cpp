@@ -38,7 +38,8 @@ TForm5::TForm5(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
     OptionsAffDep = Case(this, true, 8);
-    Label1 = Texte(this, "Afficher les avertissements lors d'un dépassement des caractéristiques", 8);
+    Label1 =
+        Texte(this, "Afficher les avertissements lors d'un dépassement des caractéristiques", 8);
     OptionsMemo = Case(this, false, 60);
     Label2 = Texte(this, "Mémoriser les modifications dans l'alimentation", 60);
     OptionsDialogue = Case(this, false, 112);

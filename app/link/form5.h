@@ -8,7 +8,7 @@ class QPushButton;
 
 class TForm5 : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TForm5(QWidget* parent = nullptr);
 
     QCheckBox* OptionsAffDep;

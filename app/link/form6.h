@@ -7,7 +7,7 @@ class QPlainTextEdit;
 
 class TForm6 : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int kLignesGardees = 25;
 
     explicit TForm6(QWidget* parent = nullptr);

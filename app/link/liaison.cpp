@@ -287,9 +287,10 @@ void TForm1::ButtonVerrouClick() {
                 AspectVerrouille();
             } else if (EstReponse(t, kRepDeverrouille)) {
                 AspectLibre();
-                Boite("Le panneau de contrôle de l'alimentation est déverrouillée. Les tensions "
-                      "indiquées par le logiciel peuvent être erronnées!",
-                      "Verrouillage clavier");
+                Boite(
+                    "Le panneau de contrôle de l'alimentation est déverrouillée. Les tensions "
+                    "indiquées par le logiciel peuvent être erronnées!",
+                    "Verrouillage clavier");
             } else {
                 TraiteErreurComm(kLiaisonPerdue);
             }

@@ -4,7 +4,7 @@
 
 class TForm3 : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TForm3(QWidget* parent = nullptr);
     int HelpContext = 51;
 };

@@ -4,7 +4,7 @@
 
 class TForm4 : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TForm4(QWidget* parent = nullptr);
     int HelpContext = 2;
 };

@@ -7,7 +7,7 @@ class VclTimer;
 
 class TForm7 : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TForm7(QWidget* parent = nullptr);
 
     QPushButton* ButtonFinSequence;  // "Arrêt": every stop of a run goes through its click

@@ -51,8 +51,9 @@ int main(int argc, char** argv) {
         ms.push_back(jusquALaBoite);
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("connect to a silent supply, %d rounds: time to the lost-link box "
-                "min %.1f ms, median %.1f ms, max %.1f ms (target < 1000 ms)\n",
-                kTours, ms.front(), ms[ms.size() / 2], ms.back());
+    std::printf(
+        "connect to a silent supply, %d rounds: time to the lost-link box "
+        "min %.1f ms, median %.1f ms, max %.1f ms (target < 1000 ms)\n",
+        kTours, ms.front(), ms[ms.size() / 2], ms.back());
     return ms.back() < 1000.0 ? 0 : 2;
 }

@@ -1,15 +1,16 @@
+#include "application.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <stdexcept>
 
-#include "application.h"
 #include "gui/messageboxrecorder.h"
 
 namespace {
 class Lanceur : public QObject {
-protected:
+  protected:
     bool event(QEvent* e) override {
         if (e->type() == QEvent::User) throw std::runtime_error("panne dans un gestionnaire");
         return QObject::event(e);

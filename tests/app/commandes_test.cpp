@@ -1,15 +1,15 @@
+#include "link/commandes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
-
-#include "link/commandes.h"
 
 TEST(Commandes, SetpointIsLetterSignTwoLowerHexDigitsCr) {
     struct Cas {
         uint32_t valeur;
         const char* attendu;
-    } cas[] = {{0, "A+00\r"}, {9, "A+09\r"}, {10, "A+0a\r"}, {15, "A+0f\r"},
-               {16, "A+10\r"}, {150, "A+96\r"}};
+    } cas[] = {{0, "A+00\r"},  {9, "A+09\r"},  {10, "A+0a\r"},
+               {15, "A+0f\r"}, {16, "A+10\r"}, {150, "A+96\r"}};
     for (const auto& c : cas) {
         SCOPED_TRACE(c.valeur);
         TAMPONECHANGE t;
@@ -35,9 +35,12 @@ TEST(Commandes, ReadAnswerGivesSignAndHexValue) {
         char signe;
         uint32_t valeur;
     } cas[] = {
-        {"+96>", '+', 150}, {"-0a>", '-', 10}, {"+0>", '+', 0}, {"-FF>", '-', 255},
-        {"+>", '+', 77},     // no digit: the value stays
-        {"-x1>", '-', 77},   // reading stops at the first non-digit
+        {"+96>", '+', 150},
+        {"-0a>", '-', 10},
+        {"+0>", '+', 0},
+        {"-FF>", '-', 255},
+        {"+>", '+', 77},                    // no digit: the value stays
+        {"-x1>", '-', 77},                  // reading stops at the first non-digit
         {"+ffffffffff>", '+', UINT32_MAX},  // too many digits saturate, never wrap
     };
     for (const auto& c : cas) {
@@ -59,9 +62,9 @@ TEST(Commandes, ShortCircuitAnswersGiveCodesAndFlags) {
         int code;
         uint8_t a, b, c;
     } cas[] = {
-        {"Ok>", true, 0, 0, 0, 0},   {"A>", true, 1, 1, 0, 0},   {"B>", true, 2, 0, 1, 0},
-        {"C>", true, 3, 0, 0, 1},    {"AB>", true, 4, 1, 1, 0},  {"BC>", true, 5, 0, 1, 1},
-        {"AC>", true, 6, 1, 0, 1},   {"ABC>", true, 7, 1, 1, 1}, {"", false, -65, 9, 9, 9},
+        {"Ok>", true, 0, 0, 0, 0},   {"A>", true, 1, 1, 0, 0},       {"B>", true, 2, 0, 1, 0},
+        {"C>", true, 3, 0, 0, 1},    {"AB>", true, 4, 1, 1, 0},      {"BC>", true, 5, 0, 1, 1},
+        {"AC>", true, 6, 1, 0, 1},   {"ABC>", true, 7, 1, 1, 1},     {"", false, -65, 9, 9, 9},
         {"AB", false, -67, 9, 9, 9}, {"ABC>x", false, 'x', 9, 9, 9},
     };
     for (const auto& c : cas) {

@@ -99,8 +99,8 @@ TEST(NumeroPort, ReadsDigitsFromTheFourthCharacter) {
     struct Cas {
         const char port[8];
         int n;
-    } cas[] = {{"Com1:", 1}, {"Com4:", 4}, {"", 0}, {"Com", 0}, {"Com12:", 12},
-               {{'C', 'o', 'm', '3', '3', '3', '3', '3'}, 33333}};
+    } cas[] = {{"Com1:", 1}, {"Com4:", 4},   {"", 0},
+               {"Com", 0},   {"Com12:", 12}, {{'C', 'o', 'm', '3', '3', '3', '3', '3'}, 33333}};
     for (const auto& c : cas) {
         SCOPED_TRACE(c.n);
         EXPECT_EQ(NumeroPort(c.port), c.n);

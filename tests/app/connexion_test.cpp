@@ -2,16 +2,16 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFrame>
-#include <cstring>
 #include <QMenu>
 #include <QToolButton>
+#include <cstring>
 
 #include "fenetres.h"
 #include "form1.h"
 #include "gui/vcltimer.h"
-#include "vitrine/vitrine.h"
 #include "link/form5.h"
 #include "programme.h"
+#include "vitrine/vitrine.h"
 
 using Cmds = std::vector<std::string>;
 
@@ -259,10 +259,10 @@ TEST_F(Programme, MainWindowDesignAsAtStart) {
     EXPECT_FALSE(Form1->MenuCommFermer->isEnabled());
     EXPECT_FALSE(Form1->Squenceautomatise1->isEnabled());
     EXPECT_TRUE(Form1->ButtonCommConfigTBar->isEnabled());
-    for (QToolButton* b : {Form1->ButtonCommOuvrirTBar, Form1->ButtonCommFermerTBar,
-                           Form1->ButtonOuvrirFichTBar, Form1->ButtonEnregisterFichTBar,
-                           Form1->ButtonAffStandardTBar, Form1->ButtonAffEtenduTBar,
-                           Form1->ButtonTempoLit, Form1->ButtonOptions})
+    for (QToolButton* b :
+         {Form1->ButtonCommOuvrirTBar, Form1->ButtonCommFermerTBar, Form1->ButtonOuvrirFichTBar,
+          Form1->ButtonEnregisterFichTBar, Form1->ButtonAffStandardTBar, Form1->ButtonAffEtenduTBar,
+          Form1->ButtonTempoLit, Form1->ButtonOptions})
         EXPECT_FALSE(b->isEnabled()) << b->toolTip().toStdString();
     EXPECT_FALSE(Form1->ButtonVerrou->isEnabled());
     EXPECT_TRUE(Form1->ButtonVerrou->isChecked());

@@ -1,5 +1,6 @@
 #include "programme.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,7 +11,6 @@
 
 #include "fenetres.h"
 #include "form1.h"
-#include <QAction>
 
 void Programme::SetUp() {
     ASSERT_TRUE(dossier.isValid());

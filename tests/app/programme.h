@@ -14,7 +14,7 @@
 #include "gui/messageboxrecorder.h"
 
 class Programme : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

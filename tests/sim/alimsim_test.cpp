@@ -22,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kHangMs = 1500;
 
 class Child {
-public:
+  public:
     // stdinPipe false: standard input from /dev/null, as when started in the background.
     Child(std::vector<std::string> args, bool stdinPipe) {
         int out[2], in[2] = {-1, -1};
@@ -115,7 +115,7 @@ public:
 
     pid_t pid() const { return pid_; }
 
-private:
+  private:
     pid_t pid_ = -1;
     int in_ = -1;
     int out_ = -1;

@@ -62,7 +62,7 @@ std::string exchange(int fd, const std::string& command) {
 }
 
 class SimServer : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(server.start());
         fd = openLine(server.devicePath());

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr const char* kDefaultCaption = "Erreur";
 
 std::function<void()>& helpHook() {
     static std::function<void()> hook;
@@ -69,7 +68,7 @@ QMessageBox::Icon iconFor(UINT flags) {
 }
 
 int stderrBox(const char* text, const char* caption, UINT flags) {
-    std::fprintf(stderr, "%s: %s\n", caption ? caption : kDefaultCaption, text ? text : "");
+    std::fprintf(stderr, "%s: %s\n", caption ? caption : MB_DEFAULT_CAPTION, text ? text : "");
     return MessageBoxDefaultResult(flags);
 }
 
@@ -113,7 +112,7 @@ int QtMessageBox(HWND owner, const char* text, const char* caption, UINT flags) 
     QWidget* parent = static_cast<QWidget*>(owner);
     // On the heap and watched: an owner destroyed while the box is open takes the box with it.
     QPointer<QMessageBox> box = new QMessageBox(parent);
-    box->setWindowTitle(QString::fromUtf8(caption ? caption : kDefaultCaption));
+    box->setWindowTitle(QString::fromUtf8(caption ? caption : MB_DEFAULT_CAPTION));
     box->setText(QString::fromUtf8(text ? text : ""));
     box->setTextFormat(Qt::PlainText);
     box->setIcon(iconFor(flags));

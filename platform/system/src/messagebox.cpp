@@ -9,9 +9,6 @@ namespace {
 // Set from the GUI thread at start and by tests; read by whoever shows a box.
 std::atomic<MessageBoxHandler> g_handler{nullptr};
 
-// Title Win32 gives a box without a caption.
-constexpr const char* kDefaultCaption = "Erreur";  // the system's default title, as the Qt box shows it
-
 }  // namespace
 
 extern "C" MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
@@ -44,6 +41,6 @@ extern "C" int MessageBoxDefaultResult(UINT uType) {
 extern "C" int MessageBoxA(HWND hWnd, const char* lpText, const char* lpCaption, UINT uType) {
     if (MessageBoxHandler handler = g_handler.load())
         return handler(hWnd, lpText, lpCaption, uType);
-    fprintf(stderr, "%s: %s\n", lpCaption ? lpCaption : kDefaultCaption, lpText ? lpText : "");
+    fprintf(stderr, "%s: %s\n", lpCaption ? lpCaption : MB_DEFAULT_CAPTION, lpText ? lpText : "");
     return MessageBoxDefaultResult(uType);
 }

@@ -43,7 +43,7 @@ struct Reply {
 };
 
 class Engine {
-public:
+  public:
     // Longest command text kept; further bytes before the CR are dropped.
     static constexpr size_t kMaxPending = 32;
 
@@ -69,7 +69,7 @@ public:
     const std::string& rawReceived() const { return raw_; }
     void clearLog();
 
-private:
+  private:
     std::string answerTo(const std::string& command);
     std::string execute(const std::string& command);
     std::string readOutput(int index) const;

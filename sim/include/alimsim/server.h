@@ -16,7 +16,7 @@
 namespace alimsim {
 
 class PtyServer {
-public:
+  public:
     PtyServer();
     ~PtyServer();
     PtyServer(const PtyServer&) = delete;
@@ -51,7 +51,7 @@ public:
     // Called from the server thread after each complete command (for status displays).
     void setOnCommand(std::function<void()> callback);
 
-private:
+  private:
     void run();
     void wake();
     bool serviceRequests();
@@ -64,7 +64,7 @@ private:
     timespec rxDone_ = {0, 0};
     timespec txDone_ = {0, 0};
     bool expectNext_ = false;  // paced: the next character of a command is due any moment
-    long deliveryNs_ = 0;  // the pseudo-terminal's own hand-over time, kept out of line time
+    long deliveryNs_ = 0;      // the pseudo-terminal's own hand-over time, kept out of line time
     std::condition_variable injected_;
     std::string injectQueue_;
     uint64_t injectTicket_ = 0;

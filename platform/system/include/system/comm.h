@@ -14,9 +14,9 @@ extern "C" {
 
 // Device control block, 28 bytes, field layout of Win32 (stored raw in confcom.dat).
 typedef struct DCB {
-    DWORD DCBlength;          // 0
-    DWORD BaudRate;           // 4
-    DWORD fBinary : 1;        // 8: flag word
+    DWORD DCBlength;    // 0
+    DWORD BaudRate;     // 4
+    DWORD fBinary : 1;  // 8: flag word
     DWORD fParity : 1;
     DWORD fOutxCtsFlow : 1;
     DWORD fOutxDsrFlow : 1;
@@ -30,18 +30,18 @@ typedef struct DCB {
     DWORD fRtsControl : 2;
     DWORD fAbortOnError : 1;
     DWORD fDummy2 : 17;
-    WORD wReserved;           // 12
-    WORD XonLim;              // 14
-    WORD XoffLim;             // 16
-    BYTE ByteSize;            // 18
-    BYTE Parity;              // 19
-    BYTE StopBits;            // 20
-    char XonChar;             // 21
-    char XoffChar;            // 22
-    char ErrorChar;           // 23
-    char EofChar;             // 24
-    char EvtChar;             // 25
-    WORD wReserved1;          // 26
+    WORD wReserved;   // 12
+    WORD XonLim;      // 14
+    WORD XoffLim;     // 16
+    BYTE ByteSize;    // 18
+    BYTE Parity;      // 19
+    BYTE StopBits;    // 20
+    char XonChar;     // 21
+    char XoffChar;    // 22
+    char ErrorChar;   // 23
+    char EofChar;     // 24
+    char EvtChar;     // 25
+    WORD wReserved1;  // 26
 } DCB;
 
 // Time-outs in milliseconds, 20 bytes, Win32 meaning.
@@ -85,8 +85,8 @@ BOOL SetCommTimeouts(HANDLE hFile, COMMTIMEOUTS* lpCommTimeouts);
 BOOL PurgeComm(HANDLE hFile, DWORD dwFlags);
 BOOL TransmitCommChar(HANDLE hFile, char cChar);
 // Overlapped I/O is not supported: lpOverlapped must be null.
-BOOL ReadFile(HANDLE hFile, void* lpBuffer, DWORD nNumberOfBytesToRead,
-              DWORD* lpNumberOfBytesRead, void* lpOverlapped);
+BOOL ReadFile(HANDLE hFile, void* lpBuffer, DWORD nNumberOfBytesToRead, DWORD* lpNumberOfBytesRead,
+              void* lpOverlapped);
 BOOL CloseHandle(HANDLE hObject);
 
 // Device path that a port name resolves to ("" for a name that is not a port); for messages

@@ -48,6 +48,9 @@ extern "C" {
 #define IDYES 6
 #define IDNO 7
 
+// Title of a box shown without a caption, by every handler.
+#define MB_DEFAULT_CAPTION "Erreur"
+
 typedef int (*MessageBoxHandler)(HWND hWnd, const char* lpText, const char* lpCaption, UINT uType);
 
 int MessageBoxA(HWND hWnd, const char* lpText, const char* lpCaption, UINT uType);
