@@ -4,6 +4,8 @@
 #pragma once
 #include <QMainWindow>
 #include <array>
+#include <cstdint>
+#include <vector>
 
 #include "link/commandes.h"
 #include "link/etatalim.h"
@@ -32,7 +34,7 @@ class TForm1 : public QMainWindow {
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // --- Supply state and link (fields all zero at creation) ---
+    // --- Supply state and link fields (link/liaison.cpp), all zero at creation ---
     ETATALIM EtatAlim{};
     SORTIEALIM* SortieCourante = nullptr;
     HANDLE PortComm = nullptr;
@@ -43,7 +45,7 @@ class TForm1 : public QMainWindow {
     int DernierCodeIcc = 0;
     bool confcomLu = false;
 
-    // --- Display modules ---
+    // --- Display modules (panel/modules.cpp builds them, panel/vues.cpp draws them) ---
     MODULE3AFFICHEURS* moduleA = nullptr;
     MODULE3AFFICHEURS* moduleB = nullptr;
     MODULE3AFFICHEURS* moduleC = nullptr;
@@ -52,28 +54,32 @@ class TForm1 : public QMainWindow {
     bool estWindows9x = false;
     int HelpContext = 0;
 
-    // --- Supply state and command set ---
+    // --- Supply state and command set (link/liaison.cpp; forming and decoding in
+    // link/commandes.cpp) ---
     void InitEtatAlim(ETATALIM& etat);
-    int LitSortie(SORTIEALIM& sortie);
-    bool LitSelection(ETATALIM& etat);
-    bool EcritSelection(ETATALIM& etat);
-    int LitCourtCircuit();
-
-    // --- Connection ---
-    void OuvreCommunication();
-    void FermeCommunication();
-    void FermePort();
-    bool TraiteErreurComm(int code);
-
-    // --- Panel ---
-    void RedessinePanneau();
-    SORTIEALIM* SortieSelectionnee();
+    [[nodiscard]] int LitSortie(SORTIEALIM& sortie);
+    // True on failure (no answer, or "Erreur").
+    [[nodiscard]] bool LitSelection(ETATALIM& etat);
+    [[nodiscard]] bool EcritSelection(ETATALIM& etat);
+    [[nodiscard]] int LitCourtCircuit();
 
     // One exchange with its two log lines: the command as formed, then the answer (the answer
     // only when not empty if journaliseVide is false). Returns the answer in `t`.
     void Echange(TAMPONECHANGE& t, COMMANDE commande, bool journaliseVide = true);
 
-    // --- Controls ---
+    // --- Connection (link/liaison.cpp) ---
+    void OuvreCommunication();
+    void FermeCommunication();
+    void FermePort();
+    bool TraiteErreurComm(int code);
+    // Whether "Ouvrir le port" is offered (a settings file was read, or a connect was tried).
+    bool OuverturePortOfferte() const;
+
+    // --- Panel views (panel/vues.cpp) ---
+    void RedessinePanneau();
+    SORTIEALIM* SortieSelectionnee();
+
+    // --- Controls (built in form1.cpp) ---
     QMenu* MenuFichier;
     QAction* MenuFichierOuvrir;
     QAction* MenuFichierEnregistrersous;
@@ -147,24 +153,39 @@ class TForm1 : public QMainWindow {
     BarreEtat* StatusBar;
     VclTimer* TimerIcc;
 
-    // --- Handlers ---
+    // --- Handlers: link (link/liaison.cpp) ---
     void MenuCommConfigClick();
     void MenuCommOuvrirClick();
     void MenuCommFermerClick();
-    void MenuFichierQuitterClick();
     void MenuOptionsDefinirClick();
-    void Squenceautomatise1Click();
-    void Apropos1Click();
     void ButtonVerrouClick();
     void TimerIccTimer();
+
+    // --- Handlers: views, sequence, about (panel/vues.cpp) and quit (form1.cpp) ---
     void Standard1Click();
     void Etendu1Click();
     void AfficheEtendu();
+    void Squenceautomatise1Click();
+    void Apropos1Click();
+    void MenuFichierQuitterClick();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // What the connect and the disconnect do to one control: switch it on, off, or leave it
+    // to another step (the view switch, the lock button's handler).
+    enum class Bascule : int8_t { Laisse, Oui, Non };
+    struct REGLELIAISON {
+        QObject* controle;  // a QAction or a QWidget
+        bool visibilite;    // false: the enabled state
+        Bascule connecte;
+        Bascule deconnecte;
+    };
+    // The connected and unconnected looks of every control the link switches (link/liaison.cpp).
+    std::vector<REGLELIAISON> ReglesLiaison() const;
+    void AppliqueReglesLiaison(bool connecte);
+
     void ConstruitMenus();
     void ConstruitBarreOutils();
     void ConstruitPanneau();

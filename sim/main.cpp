@@ -6,14 +6,14 @@
 #include <stdio.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
-#include <vector>
 
+#include "alimsim/commands.h"
+#include "alimsim/report.h"
 #include "alimsim/server.h"
 
 namespace {
@@ -42,8 +42,6 @@ constexpr const char* kUsage =
     "  state               état complet\n"
     "  help                ce texte\n"
     "  quit                fin\n";
-
-constexpr int kMaxDelayMs = 60000;
 
 int signalPipe[2] = {-1, -1};
 
@@ -104,136 +102,8 @@ class Display {
     std::string status_;
 };
 
-std::string volts(char sign, uint32_t tenths) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%c%u.%u V", sign, tenths / 10, tenths % 10);
-    return text;
-}
-
-std::string shorted(uint8_t mask) {
-    std::string letters;
-    for (int i = 0; i < 3; ++i) {
-        if (mask & (1u << i)) letters.push_back(static_cast<char>('A' + i));
-    }
-    return letters.empty() ? "-" : letters;
-}
-
-// Control bytes shown as escapes so the status line stays one line.
-std::string printable(const std::string& bytes) {
-    std::string text;
-    for (unsigned char c : bytes) {
-        if (c >= 0x20 && c < 0x7f) {
-            text.push_back(static_cast<char>(c));
-        } else {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02x", c);
-            text += escape;
-        }
-    }
-    return text;
-}
-
-std::string faultList(const alimsim::Faults& f) {
-    std::string list;
-    auto add = [&](bool on, const std::string& name) {
-        if (!on) return;
-        if (!list.empty()) list += ", ";
-        list += name;
-    };
-    add(f.silent, "silence");
-    add(f.noEcho, "sans écho");
-    add(f.answerDelayMs > 0, "délai " + std::to_string(f.answerDelayMs) + " ms");
-    add(f.garbage, "charabia");
-    add(f.overlong, "trop long");
-    add(f.refuseStore, "mémorisation refusée");
-    add(f.pace9600, "9600 bauds");
-    return list;
-}
-
-struct Snapshot {
-    alimsim::State state;
-    alimsim::Faults faults;
-};
-
-Snapshot snapshot(alimsim::PtyServer& server) {
-    return server.with([](alimsim::Engine& e) { return Snapshot{e.state(), e.faults()}; });
-}
-
-std::string statusLine(const Snapshot& s, const std::string& lastCommand, bool serving) {
-    std::string line;
-    for (int i = 0; i < 3; ++i) {
-        const alimsim::Output& out = s.state.out[i];
-        line +=
-            std::string(1, static_cast<char>('A' + i)) + " " + volts(out.sign, out.value) + "  ";
-    }
-    line += std::string("sel ") + s.state.selection;
-    line += s.state.keypadLocked ? "  clavier verrouillé" : "  clavier libre";
-    line += "  cc: " + shorted(s.state.shortMask);
-    const std::string faults = faultList(s.faults);
-    if (!faults.empty()) line += "  [" + faults + "]";
-    if (!lastCommand.empty()) line += "  < " + lastCommand;
-    if (!serving) line += "  LIGNE RACCROCHÉE";
-    return line;
-}
-
-std::string fullState(const Snapshot& s, const std::string& path, bool serving,
-                      unsigned long commandCount) {
-    std::ostringstream text;
-    for (int i = 0; i < 3; ++i) {
-        const alimsim::Output& out = s.state.out[i];
-        text << static_cast<char>('A' + i) << " : " << volts(out.sign, out.value) << " (mémorisé "
-             << volts(out.storedSign, out.storedValue) << ")\n";
-    }
-    const alimsim::Faults& f = s.faults;
-    text << "sélection : " << s.state.selection << (s.state.selectionStored ? " (mémorisée)" : "")
-         << "\n"
-         << "clavier : " << (s.state.keypadLocked ? "verrouillé" : "libre") << "\n"
-         << "cc : " << shorted(s.state.shortMask) << "\n"
-         << "défauts : silent " << f.silent << ", noecho " << f.noEcho << ", delay "
-         << f.answerDelayMs << " ms, garbage " << f.garbage << ", overlong " << f.overlong
-         << ", refusestore " << f.refuseStore << ", pace " << f.pace9600 << "\n"
-         << "ligne : " << path << (serving ? " (en service)" : " (raccrochée)") << "\n"
-         << "commandes reçues : " << commandCount << "\n";
-    return text.str();
-}
-
-bool parseSwitch(const std::string& word, bool& value) {
-    if (word == "on") {
-        value = true;
-        return true;
-    }
-    if (word == "off") {
-        value = false;
-        return true;
-    }
-    return false;
-}
-
-bool parseShort(const std::string& word, uint8_t& mask) {
-    if (word == "none" || word == "-") {
-        mask = 0;
-        return true;
-    }
-    uint8_t bits = 0;
-    for (char c : word) {
-        const char letter = (c >= 'a' && c <= 'c') ? static_cast<char>(c - 'a' + 'A') : c;
-        if (letter < 'A' || letter > 'C') return false;
-        bits |= static_cast<uint8_t>(1u << (letter - 'A'));
-    }
-    if (bits == 0) return false;
-    mask = bits;
-    return true;
-}
-
-bool parseDelay(const std::string& word, int& ms) {
-    if (word.empty() || word.size() > 6) return false;
-    for (char c : word) {
-        if (c < '0' || c > '9') return false;
-    }
-    const int value = std::atoi(word.c_str());
-    if (value > kMaxDelayMs) return false;
-    ms = value;
-    return true;
+alimsim::Snapshot snapshot(alimsim::PtyServer& server) {
+    return server.with([](alimsim::Engine& e) { return alimsim::Snapshot{e.state(), e.faults()}; });
 }
 
 class Simulator {
@@ -246,24 +116,35 @@ class Simulator {
 
     const std::string& path() const { return server_.devicePath(); }
 
-    void refresh() { display_.status(statusLine(snapshot(server_), lastCommand(), serving())); }
+    void refresh() {
+        display_.status(alimsim::statusLine(snapshot(server_), lastCommand(), serving()));
+    }
 
     // Returns false on quit.
     bool execute(const std::string& line) {
-        std::istringstream words(line);
-        std::string verb, arg, extra;
-        words >> verb >> arg >> extra;
-        if (verb.empty()) return true;
-        if (!extra.empty()) return complain(line);
-        if (verb == "quit" || verb == "exit") return false;
-        if (verb == "help") {
-            display_.print(kUsage);
-        } else if (verb == "state") {
-            display_.print(fullState(snapshot(server_), path(), serving(), commandCount()));
-        } else if (verb == "hangup") {
-            server_.hangUp();
-        } else if (!setFault(verb, arg)) {
-            return complain(line);
+        using alimsim::CommandResult;
+        const CommandResult result =
+            server_.with([&](alimsim::Engine& e) { return alimsim::runCommand(line, e); });
+        switch (result) {
+            case CommandResult::Empty:
+                return true;
+            case CommandResult::Quit:
+                return false;
+            case CommandResult::Unknown:
+                display_.print("commande inconnue : " + line + " (help pour la liste)\n");
+                return true;
+            case CommandResult::Help:
+                display_.print(kUsage);
+                break;
+            case CommandResult::State:
+                display_.print(
+                    alimsim::fullState(snapshot(server_), path(), serving(), commandCount()));
+                break;
+            case CommandResult::HangUp:
+                server_.hangUp();
+                break;
+            case CommandResult::Applied:
+                break;
         }
         refresh();
         return true;
@@ -275,26 +156,6 @@ class Simulator {
     }
 
   private:
-    bool setFault(const std::string& verb, const std::string& arg) {
-        return server_.with([&](alimsim::Engine& e) {
-            alimsim::Faults& f = e.faults();
-            if (verb == "silent") return parseSwitch(arg, f.silent);
-            if (verb == "noecho") return parseSwitch(arg, f.noEcho);
-            if (verb == "garbage") return parseSwitch(arg, f.garbage);
-            if (verb == "overlong") return parseSwitch(arg, f.overlong);
-            if (verb == "refusestore") return parseSwitch(arg, f.refuseStore);
-            if (verb == "pace") return parseSwitch(arg, f.pace9600);
-            if (verb == "delay") return parseDelay(arg, f.answerDelayMs);
-            if (verb == "short") return parseShort(arg, e.state().shortMask);
-            return false;
-        });
-    }
-
-    bool complain(const std::string& line) {
-        display_.print("commande inconnue : " + line + " (help pour la liste)\n");
-        return true;
-    }
-
     // Server thread. The engine's log is emptied here so a long run does not grow it.
     void onCommand() {
         std::string command = server_.with([](alimsim::Engine& e) {
@@ -304,7 +165,7 @@ class Simulator {
         });
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            lastCommand_ = printable(command);
+            lastCommand_ = alimsim::printable(command);
             ++commandCount_;
         }
         refresh();

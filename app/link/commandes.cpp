@@ -109,3 +109,24 @@ SORTIEALIM* SortieDeLettre(ETATALIM& etat, char lettre) {
             return nullptr;
     }
 }
+
+SORTIEALIM& SortieSelectionneeDe(ETATALIM& etat) {
+    SORTIEALIM* sortie = SortieDeLettre(etat, etat.Selection);
+    return sortie ? *sortie : etat.SortieA;
+}
+
+std::array<SORTIEALIM*, 3> Sorties(ETATALIM& etat) {
+    return {&etat.SortieA, &etat.SortieB, &etat.SortieC};
+}
+
+void InitialiseEtatAlim(ETATALIM& etat) {
+    const char lettres[3] = {'A', 'B', 'C'};
+    const std::array<SORTIEALIM*, 3> sorties = Sorties(etat);
+    for (int i = 0; i < 3; ++i) {
+        sorties[i]->Nom[0] = lettres[i];
+        sorties[i]->Nom[1] = 0;
+        sorties[i]->Nom[2] = 0;
+        sorties[i]->Reserve = 'i';
+    }
+    etat.CmdSelection = 's';
+}

@@ -1,5 +1,6 @@
 // The supply's command set: how commands are formed and answers read, without any I/O.
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "link/etatalim.h"
@@ -10,10 +11,13 @@ struct TAMPONECHANGE {
     char texte[TRESSEL_BUFFER_SIZE];
 };
 
-// Result codes of every exchanging operation.
-constexpr int kFait = 0;
-constexpr int kLiaisonPerdue = 1;
-constexpr int kArrete = 2;
+// Result codes of every exchanging operation. Read-backs that meet a short circuit return the
+// short-circuit code instead, so the codes travel as int.
+enum CodeComm : int {
+    kFait = 0,           // done
+    kLiaisonPerdue = 1,  // the supply did not answer: the caller's TraiteErreurComm disconnects
+    kArrete = 2,         // stopped, already reported
+};
 
 // Characters sent and reserved argument of each command, as the call sites pass them.
 struct COMMANDE {
@@ -49,8 +53,8 @@ void FormeCourtCircuit(TAMPONECHANGE& t);
 void FormeVerrou(TAMPONECHANGE& t);
 void FormeLitVerrou(TAMPONECHANGE& t);
 
-bool EstReponse(const TAMPONECHANGE& t, const char* attendue);
-bool EstVide(const TAMPONECHANGE& t);
+[[nodiscard]] bool EstReponse(const TAMPONECHANGE& t, const char* attendue);
+[[nodiscard]] bool EstVide(const TAMPONECHANGE& t);
 
 // Reads an output's answer: sign character then hexadecimal digits up to the first non-digit.
 // The value is left as it was when no digit follows the sign.
@@ -58,7 +62,15 @@ void LitReponseSortie(const TAMPONECHANGE& t, char& signe, uint32_t& valeur);
 
 // Short-circuit code of an answer and the flags it sets (A, B, C); false when the answer is
 // not one of the eight known ones, the code then being the byte difference with "ABC>".
-bool DecodeCourtCircuit(const TAMPONECHANGE& t, int& code, uint8_t drapeaux[3]);
+[[nodiscard]] bool DecodeCourtCircuit(const TAMPONECHANGE& t, int& code, uint8_t drapeaux[3]);
 
 // Record of the output with that letter, or null.
-SORTIEALIM* SortieDeLettre(ETATALIM& etat, char lettre);
+[[nodiscard]] SORTIEALIM* SortieDeLettre(ETATALIM& etat, char lettre);
+// The output the supply shows, by `Selection`; output A for any other letter.
+[[nodiscard]] SORTIEALIM& SortieSelectionneeDe(ETATALIM& etat);
+// Outputs A, B and C in that order.
+[[nodiscard]] std::array<SORTIEALIM*, 3> Sorties(ETATALIM& etat);
+
+// Letters 'A', 'B', 'C' with 0 second letters and the 'i' bytes, 's' as selection command;
+// everything else as it was (zero in a new record).
+void InitialiseEtatAlim(ETATALIM& etat);

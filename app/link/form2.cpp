@@ -6,14 +6,11 @@
 #include <QShowEvent>
 #include <QStringList>
 #include <QStyle>
-#include <QToolButton>
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "fenetres.h"
 #include "form1.h"
-#include "link/etatalim.h"
 
 namespace {
 
@@ -107,7 +104,7 @@ void TForm2::CopiePortChoisi() {
 void TForm2::ButtonOkClick() {
     if (ComboChoixCom->currentIndex() < 0) return;
     CopiePortChoisi();
-    if (!Form1->ButtonCommOuvrirTBar->isEnabled()) ButtonSauve->click();
+    if (!Form1->OuverturePortOfferte()) ButtonSauve->click();
     accept();
 }
 
@@ -116,31 +113,14 @@ void TForm2::ButtonSauveClick() {
     CopiePortChoisi();
     setResult(0);
     // A directory that cannot be written keeps the choice for this run only, silently.
-    EcritConfCom(Form1->ConfCom);
+    static_cast<void>(EcritConfCom(Form1->ConfCom));
 }
 
 void TForm2::ButtonAnnulerClick() { reject(); }
 
-int NumeroPort(const char (&port)[8]) {
-    int n = 0;
-    for (std::size_t i = 3; i < sizeof port && port[i] >= '0' && port[i] <= '9'; ++i) {
-        n = n * 10 + (port[i] - '0');  // at most five digits fit the field
-    }
-    return n;
-}
-
-bool EcritConfCom(const CONFCOM& conf) {
-    std::FILE* f = std::fopen(kFichierConfCom, "wb");
-    if (!f) return false;
-    const bool ecrit = std::fwrite(&conf, sizeof conf, 1, f) == 1;
-    return std::fclose(f) == 0 && ecrit;
-}
-
-bool LitFichierConfCom(CONFCOM& conf) {
-    std::FILE* f = std::fopen(kFichierConfCom, "rb");
-    if (!f) return false;
-    // A short file fills only the start of the record; the rest stays as it was (zero).
-    (void)std::fread(&conf, 1, sizeof conf, f);
-    std::fclose(f);
-    return true;
+REGLAGESLIGNE TForm2::ReglagesLigne() const {
+    return ReglagesDeListes(ComboChoixBauds->currentText().toLatin1().constData(),
+                            ComboChoixNbBits->currentText().toLatin1().constData(),
+                            ComboChoixParite->currentText().toUtf8().constData(),
+                            ComboChoixStopBits->currentIndex());
 }

@@ -3,12 +3,11 @@
 #pragma once
 #include <QDialog>
 
+#include "link/confcom.h"
+
 class QComboBox;
 class QLabel;
 class QPushButton;
-
-// Settings file in the current directory: the CONFCOM record, raw.
-inline constexpr const char* kFichierConfCom = "confcom.dat";
 
 class TForm2 : public QDialog {
     Q_OBJECT
@@ -30,6 +29,9 @@ class TForm2 : public QDialog {
     QPushButton* ButtonSauve;
     QPushButton* ButtonAnnuler;
 
+    // The line settings the hidden lists hold, as the connect applies them.
+    REGLAGESLIGNE ReglagesLigne() const;
+
     void FormActivate();
     void ButtonOkClick();
     void ButtonSauveClick();
@@ -42,11 +44,3 @@ class TForm2 : public QDialog {
     void CopiePortChoisi();
     void ActualiseBoutons();
 };
-
-// Number read from a port name from its fourth character on ("Com3:" gives 3); 0 when there is
-// none. The name need not be NUL-terminated within its field.
-int NumeroPort(const char (&port)[8]);
-// Writes the record to confcom.dat; false when the file cannot be written.
-bool EcritConfCom(const struct CONFCOM& conf);
-// Reads up to 40 bytes of confcom.dat into the start of `conf`; false when it cannot be opened.
-bool LitFichierConfCom(struct CONFCOM& conf);

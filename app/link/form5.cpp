@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QFont>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -33,7 +34,7 @@ QLabel* Texte(QWidget* parent, const char* texte, int y) {
 }  // namespace
 
 TForm5::TForm5(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QString::fromUtf8("Préférences"));
+    setWindowTitle(QString::fromUtf8("Préférences..."));
     setFixedSize(259, 251);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
@@ -58,6 +59,19 @@ TForm5::TForm5(QWidget* parent) : QDialog(parent) {
 
 // The watch follows the box at once, before OK.
 void TForm5::OptionsIccClick() { Form1->TimerIcc->setEnabled(OptionsIcc->isChecked()); }
+
+bool TForm5::AfficheDepassements() const { return OptionsAffDep->isChecked(); }
+bool TForm5::MemoriseModifications() const { return OptionsMemo->isChecked(); }
+bool TForm5::AfficheDialogue() const { return OptionsDialogue->isChecked(); }
+bool TForm5::TesteCourtCircuit() const { return OptionsIcc->isChecked(); }
+
+void TForm5::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        ButtonOk->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
 
 void TForm5::ButtonOkClick() {
     if (OptionsDialogue->isChecked())

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -21,6 +22,16 @@ class TForm5 : public QDialog {
     QLabel* Label4;
     QPushButton* ButtonOk;
 
+    // The switches, read at the moment they matter.
+    bool AfficheDepassements() const;
+    bool MemoriseModifications() const;
+    bool AfficheDialogue() const;
+    bool TesteCourtCircuit() const;
+
     void OptionsIccClick();
     void ButtonOkClick();
+
+  protected:
+    // Escape acts as OK: the switches have taken effect already and there is nothing to cancel.
+    void keyPressEvent(QKeyEvent* event) override;
 };

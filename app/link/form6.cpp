@@ -1,6 +1,7 @@
 #include "link/form6.h"
 
 #include <QFont>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -41,6 +42,14 @@ void TForm6::RichEdit1Change() {
     QTextCursor c(doc->begin());
     c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
     c.removeSelectedText();
+}
+
+void TForm6::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void Journalise(const char* texte) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <QDialog>
 
+class QKeyEvent;
 class QPlainTextEdit;
 
 class TForm6 : public QDialog {
@@ -17,6 +18,10 @@ class TForm6 : public QDialog {
     void AjouteLigne(const QString& ligne);
     QStringList Lignes() const;
     void RichEdit1Change();
+
+  protected:
+    // The log stays as the preferences' last OK left it: Escape must not hide it.
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // Adds a line to the exchange log; the text is the line's bytes (commands without their CR).

@@ -1,12 +1,11 @@
 // The main window's link to the supply: state reads, connection, lost-link handling, keypad
 // lock and short-circuit watch.
 #include <QAction>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
+#include <array>
 #include <cstring>
 
 #include "fenetres.h"
@@ -33,25 +32,9 @@ void Boite(const char* texte, const char* titre, UINT type = kBoiteErreur) {
     MessageBoxA(nullptr, texte, titre, type);
 }
 
-BYTE Parite(const QString& entree) {
-    if (entree == QStringLiteral("Pair")) return EVENPARITY;
-    if (entree == QStringLiteral("Impair")) return ODDPARITY;
-    return NOPARITY;
-}
-
 }  // namespace
 
-void TForm1::InitEtatAlim(ETATALIM& etat) {
-    SORTIEALIM* sorties[3] = {&etat.SortieA, &etat.SortieB, &etat.SortieC};
-    const char lettres[3] = {'A', 'B', 'C'};
-    for (int i = 0; i < 3; ++i) {
-        sorties[i]->Nom[0] = lettres[i];
-        sorties[i]->Nom[1] = 0;
-        sorties[i]->Nom[2] = 0;
-        sorties[i]->Reserve = 'i';
-    }
-    etat.CmdSelection = 's';
-}
+void TForm1::InitEtatAlim(ETATALIM& etat) { InitialiseEtatAlim(etat); }
 
 void TForm1::Echange(TAMPONECHANGE& t, COMMANDE commande, bool journaliseVide) {
     Journalise(t.texte);
@@ -72,7 +55,7 @@ int TForm1::LitSortie(SORTIEALIM& sortie) {
         // The flags are recorded and the display shows the short circuit; only a query that got
         // no answer at all means the link is gone.
         bool repondu = false;
-        InterrogeCourtCircuit(repondu);
+        static_cast<void>(InterrogeCourtCircuit(repondu));
         return repondu ? kFait : kLiaisonPerdue;
     }
     SORTIEALIM* homologue = SortieDeLettre(EtatAlim, sortie.Nom[0]);
@@ -110,9 +93,8 @@ int TForm1::InterrogeCourtCircuit(bool& repondu) {
     int code = 0;
     uint8_t drapeaux[3];
     if (DecodeCourtCircuit(t, code, drapeaux)) {
-        EtatAlim.SortieA.CourtCircuit = drapeaux[0];
-        EtatAlim.SortieB.CourtCircuit = drapeaux[1];
-        EtatAlim.SortieC.CourtCircuit = drapeaux[2];
+        const std::array<SORTIEALIM*, 3> sorties = Sorties(EtatAlim);
+        for (int i = 0; i < 3; ++i) sorties[i]->CourtCircuit = drapeaux[i];
     }
     return code;
 }
@@ -146,10 +128,7 @@ void TForm1::OuvreCommunication() {
 
     GetCommState(PortComm, &ConfCom.Dcb);
     ConfCom.Dcb.DCBlength = sizeof(DCB);
-    ConfCom.Dcb.BaudRate = Form2->ComboChoixBauds->currentText().toUInt();
-    ConfCom.Dcb.ByteSize = static_cast<BYTE>(Form2->ComboChoixNbBits->currentText().toUInt());
-    ConfCom.Dcb.Parity = Parite(Form2->ComboChoixParite->currentText());
-    ConfCom.Dcb.StopBits = static_cast<BYTE>(Form2->ComboChoixStopBits->currentIndex());
+    AppliqueReglages(ConfCom.Dcb, Form2->ReglagesLigne());
     SetCommState(PortComm, &ConfCom.Dcb);
     MenuCommConfig->setEnabled(false);
 
@@ -167,7 +146,7 @@ void TForm1::OuvreCommunication() {
         return;
     }
 
-    for (SORTIEALIM* sortie : {&EtatAlim.SortieA, &EtatAlim.SortieB, &EtatAlim.SortieC}) {
+    for (SORTIEALIM* sortie : Sorties(EtatAlim)) {
         SortieCourante = sortie;
         if (TraiteErreurComm(LitSortie(*SortieCourante))) return;
     }
@@ -175,24 +154,7 @@ void TForm1::OuvreCommunication() {
 
     Connecte = 1;
 
-    MenuFichierOuvrir->setEnabled(true);
-    MenuFichierEnregistrersous->setEnabled(true);
-    MenuFichier->menuAction()->setEnabled(true);
-    MenuCommOuvrir->setEnabled(false);
-    MenuCommConfig->setEnabled(false);
-    MenuCommFermer->setEnabled(true);
-    for (QToolButton* b : {ButtonAffEtenduTBar, ButtonAffStandardTBar, ButtonTempoLit,
-                           ButtonOuvrirFichTBar, ButtonEnregisterFichTBar})
-        b->setEnabled(true);
-    ButtonCommConfigTBar->setEnabled(false);
-    ButtonCommOuvrirTBar->setEnabled(false);
-    ButtonCommFermerTBar->setEnabled(true);
-    for (QToolButton* b : BoutonsPasSorties()) b->setEnabled(true);
-    for (QFrame* f : {BevelAffAlimA, BevelAffAlimB, BevelAffAlimC, BevelAffSelect}) f->show();
-    Squenceautomatise1->setEnabled(true);
-    ButtonVerrou->setEnabled(true);
-    ButtonOptions->setEnabled(true);
-    MenuOptionsDefinir->setEnabled(true);
+    AppliqueReglesLiaison(true);
     Standard1->trigger();
     // The standard view reads the selected output back; a lost link there has disconnected.
     if (Connecte != 1) return;
@@ -206,7 +168,7 @@ void TForm1::OuvreCommunication() {
         if (Connecte != 1) return;
     }
     ButtonVerrouTag = 1;
-    TimerIcc->setEnabled(Form5->OptionsIcc->isChecked());
+    TimerIcc->setEnabled(Form5->TesteCourtCircuit());
 }
 
 void TForm1::FermeCommunication() {
@@ -216,42 +178,86 @@ void TForm1::FermeCommunication() {
     CloseHandle(PortComm);
     setWindowTitle(QString::fromUtf8("Kalvor non connectée"));
 
-    Image1->show();
-    Image2->hide();
-    Image3->hide();
-    for (Voyant* v : {LedAlimA, LedAlimB, LedAlimC}) v->hide();
-    ButtonVerrou->setEnabled(false);
-
-    AfficheBoutonsPanneau(true, false);
-    for (QFrame* f : {BevelAffAlimA, BevelAffAlimB, BevelAffAlimC, BevelAffSelect}) f->hide();
-    AfficheBoutonsPanneau(false, false);
-
-    MenuFichierOuvrir->setEnabled(false);
-    MenuFichierEnregistrersous->setEnabled(false);
-    MenuFichier->menuAction()->setEnabled(false);
-    MenuAffichage->menuAction()->setEnabled(false);
-    MenuCommConfig->setEnabled(true);
-    MenuCommOuvrir->setEnabled(true);
-    MenuCommFermer->setEnabled(false);
-    ButtonCommConfigTBar->setEnabled(true);
-    ButtonCommOuvrirTBar->setEnabled(true);
-    ButtonCommFermerTBar->setEnabled(false);
-    ButtonOptions->setEnabled(false);
-
+    AppliqueReglesLiaison(false);
     Form7->reject();
-
-    ButtonTempoLit->setEnabled(false);
-    MenuOptionsDefinir->setEnabled(false);
-    Squenceautomatise1->setEnabled(false);
-    ButtonAffEtenduTBar->setEnabled(false);
-    ButtonAffStandardTBar->setEnabled(false);
-    Standard1->setEnabled(true);
-    ButtonOuvrirFichTBar->setEnabled(false);
-    ButtonEnregisterFichTBar->setEnabled(false);
     StatusBar->setPanneau(1, QString::fromUtf8("Non connectée"));
 }
 
 void TForm1::FermePort() { CloseHandle(PortComm); }
+
+bool TForm1::OuverturePortOfferte() const { return ButtonCommOuvrirTBar->isEnabled(); }
+
+std::vector<TForm1::REGLELIAISON> TForm1::ReglesLiaison() const {
+    constexpr Bascule L = Bascule::Laisse, O = Bascule::Oui, N = Bascule::Non;
+    constexpr bool kActif = false, kVisible = true;
+    std::vector<REGLELIAISON> r = {
+        // The pictures and lamps of a view are the view switch's business once connected.
+        {Image1, kVisible, L, O},
+        {Image2, kVisible, L, N},
+        {Image3, kVisible, L, N},
+        {LedAlimA, kVisible, L, N},
+        {LedAlimB, kVisible, L, N},
+        {LedAlimC, kVisible, L, N},
+        {ButtonSelectA, kVisible, L, N},
+        {ButtonSelectB, kVisible, L, N},
+        {ButtonSelectC, kVisible, L, N},
+        {ButtonAdd10, kVisible, L, N},
+        {ButtonAdd1, kVisible, L, N},
+        {ButtonSub10, kVisible, L, N},
+        {ButtonSub1, kVisible, L, N},
+        {ButtonSelect, kVisible, L, N},
+        {BevelAffAlimA, kVisible, O, N},
+        {BevelAffAlimB, kVisible, O, N},
+        {BevelAffAlimC, kVisible, O, N},
+        {BevelAffSelect, kVisible, O, N},
+        {MenuFichierOuvrir, kActif, O, N},
+        {MenuFichierEnregistrersous, kActif, O, N},
+        {MenuFichier->menuAction(), kActif, O, N},
+        // Enabled by the connect only once the standard view has read its output back.
+        {MenuAffichage->menuAction(), kActif, L, N},
+        {MenuCommOuvrir, kActif, N, O},
+        {MenuCommConfig, kActif, N, O},
+        {MenuCommFermer, kActif, O, N},
+        {ButtonAffEtenduTBar, kActif, O, N},
+        {ButtonAffStandardTBar, kActif, O, N},
+        {ButtonTempoLit, kActif, O, N},
+        {ButtonOuvrirFichTBar, kActif, O, N},
+        {ButtonEnregisterFichTBar, kActif, O, N},
+        {ButtonCommConfigTBar, kActif, N, O},
+        {ButtonCommOuvrirTBar, kActif, N, O},
+        {ButtonCommFermerTBar, kActif, O, N},
+        {Squenceautomatise1, kActif, O, N},
+        {ButtonVerrou, kActif, O, N},
+        {ButtonOptions, kActif, O, N},
+        {MenuOptionsDefinir, kActif, O, N},
+        // The connect's click on "Standard" disables it; the disconnect offers it again.
+        {Standard1, kActif, L, O},
+    };
+    for (QToolButton* b : BoutonsPasSorties()) {
+        r.push_back({b, kActif, O, L});
+        r.push_back({b, kVisible, L, N});
+    }
+    return r;
+}
+
+void TForm1::AppliqueReglesLiaison(bool connecte) {
+    for (const REGLELIAISON& regle : ReglesLiaison()) {
+        const Bascule b = connecte ? regle.connecte : regle.deconnecte;
+        if (b == Bascule::Laisse) continue;
+        const bool oui = b == Bascule::Oui;
+        if (auto* action = qobject_cast<QAction*>(regle.controle)) {
+            if (regle.visibilite)
+                action->setVisible(oui);
+            else
+                action->setEnabled(oui);
+        } else if (auto* widget = qobject_cast<QWidget*>(regle.controle)) {
+            if (regle.visibilite)
+                widget->setVisible(oui);
+            else
+                widget->setEnabled(oui);
+        }
+    }
+}
 
 void TForm1::MenuCommConfigClick() {
     if (Form2->exec() == QDialog::Accepted) OuvreCommunication();
@@ -321,8 +327,8 @@ void TForm1::TimerIccTimer() {
     if (Standard1->isEnabled()) {
         for (Voyant* v : {LedAlimA, LedAlimB, LedAlimC}) v->hide();
     } else {
-        const SORTIEALIM* sorties[3] = {&EtatAlim.SortieA, &EtatAlim.SortieB, &EtatAlim.SortieC};
-        Voyant* voyants[3] = {LedAlimA, LedAlimB, LedAlimC};
+        const std::array<SORTIEALIM*, 3> sorties = Sorties(EtatAlim);
+        Voyant* const voyants[3] = {LedAlimA, LedAlimB, LedAlimC};
         for (int i = 0; i < 3; ++i) {
             if (sorties[i]->CourtCircuit == 1)
                 voyants[i]->setVisible(voyants[i]->isHidden());

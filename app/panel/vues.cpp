@@ -21,25 +21,13 @@ void TForm1::AfficheBoutonsPanneau(bool etendu, bool visible) {
 }
 
 SORTIEALIM* TForm1::SortieSelectionnee() {
-    switch (EtatAlim.Selection) {
-        case 'A':
-            LedAlimA->show();
-            LedAlimB->hide();
-            LedAlimC->hide();
-            return &EtatAlim.SortieA;
-        case 'B':
-            LedAlimA->hide();
-            LedAlimB->show();
-            LedAlimC->hide();
-            return &EtatAlim.SortieB;
-        case 'C':
-            LedAlimA->hide();
-            LedAlimB->hide();
-            LedAlimC->show();
-            return &EtatAlim.SortieC;
-        default:
-            return &EtatAlim.SortieA;
+    // An unknown letter leaves the lamps as they are.
+    if (SortieDeLettre(EtatAlim, EtatAlim.Selection) != nullptr) {
+        const char lettres[3] = {'A', 'B', 'C'};
+        Voyant* const voyants[3] = {LedAlimA, LedAlimB, LedAlimC};
+        for (int i = 0; i < 3; ++i) voyants[i]->setVisible(EtatAlim.Selection == lettres[i]);
     }
+    return &SortieSelectionneeDe(EtatAlim);
 }
 
 void TForm1::Standard1Click() {
@@ -57,7 +45,8 @@ void TForm1::Standard1Click() {
     Image1->hide();
     AfficheBoutonsPanneau(true, false);
     SortieSelectionnee();
-    LitSortie(EtatAlim.SortieSelect);
+    // Only the display depends on the read-back; an empty answer has been reported inside.
+    static_cast<void>(LitSortie(EtatAlim.SortieSelect));
     AfficheBoutonsPanneau(false, true);
     RedessinePanneau();
 }
@@ -65,9 +54,8 @@ void TForm1::Standard1Click() {
 void TForm1::Etendu1Click() { AfficheEtendu(); }
 
 void TForm1::AfficheEtendu() {
-    LitSortie(EtatAlim.SortieA);
-    LitSortie(EtatAlim.SortieB);
-    LitSortie(EtatAlim.SortieC);
+    // Only the displays depend on the read-backs; an empty answer has been reported inside.
+    for (SORTIEALIM* sortie : Sorties(EtatAlim)) static_cast<void>(LitSortie(*sortie));
     for (Voyant* v : {LedAlimA, LedAlimB, LedAlimC}) v->hide();
     Image2->setEnabled(true);
     Image3->setEnabled(false);

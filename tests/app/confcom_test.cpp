@@ -9,7 +9,7 @@
 #include "link/form2.h"
 #include "programme.h"
 
-TEST_F(Programme, FirstStartConfigureCom2WritesTheFileThenConnects) {
+TEST_F(LiaisonConfCom, FirstStartConfigureCom2WritesTheFileThenConnects) {
     setenv("ONDRAL_COM2", supply.devicePath().c_str(), 1);
     Demarre();
     EXPECT_FALSE(Form1->MenuCommOuvrir->isEnabled());
@@ -33,7 +33,7 @@ TEST_F(Programme, FirstStartConfigureCom2WritesTheFileThenConnects) {
     EXPECT_EQ(Form1->StatusBar->panneau(1).toStdString(), "Connectée sur Com2:");
 }
 
-TEST_F(Programme, LaterStartReadsTheFileAndSelectsItsPort) {
+TEST_F(LiaisonConfCom, LaterStartReadsTheFileAndSelectsItsPort) {
     EcritConfCom("Com2:");
     Demarre();
     EXPECT_TRUE(Form1->MenuCommOuvrir->isEnabled());
@@ -47,7 +47,7 @@ TEST_F(Programme, LaterStartReadsTheFileAndSelectsItsPort) {
     EXPECT_EQ(choix, 1);
 }
 
-TEST_F(Programme, CancelChangesNeitherThePortNorTheFile) {
+TEST_F(LiaisonConfCom, CancelChangesNeitherThePortNorTheFile) {
     EcritConfCom("Com1:");
     const QByteArray avant = LitConfCom();
     Demarre();
@@ -62,7 +62,7 @@ TEST_F(Programme, CancelChangesNeitherThePortNorTheFile) {
     EXPECT_TRUE(Commandes().empty());
 }
 
-TEST_F(Programme, OpenWithAnExistingFileDoesNotRewriteIt) {
+TEST_F(LiaisonConfCom, OpenWithAnExistingFileDoesNotRewriteIt) {
     setenv("ONDRAL_COM2", supply.devicePath().c_str(), 1);
     EcritConfCom("Com1:");
     Demarre();
@@ -75,7 +75,7 @@ TEST_F(Programme, OpenWithAnExistingFileDoesNotRewriteIt) {
     EXPECT_EQ(LitConfCom().left(6), QByteArray("Com1:\0", 6));
 }
 
-TEST_F(Programme, SaveAfterAConnectStoresThatConnectsLineSettings) {
+TEST_F(LiaisonConfCom, SaveAfterAConnectStoresThatConnectsLineSettings) {
     Connecte();
     Form1->MenuCommFermer->trigger();
     PendantModal([&] {
@@ -93,16 +93,4 @@ TEST_F(Programme, SaveAfterAConnectStoresThatConnectsLineSettings) {
     EXPECT_EQ(dcb.ByteSize, 8);
     EXPECT_EQ(dcb.Parity, NOPARITY);
     EXPECT_EQ(dcb.StopBits, ONESTOPBIT);
-}
-
-TEST(NumeroPort, ReadsDigitsFromTheFourthCharacter) {
-    struct Cas {
-        const char port[8];
-        int n;
-    } cas[] = {{"Com1:", 1}, {"Com4:", 4},   {"", 0},
-               {"Com", 0},   {"Com12:", 12}, {{'C', 'o', 'm', '3', '3', '3', '3', '3'}, 33333}};
-    for (const auto& c : cas) {
-        SCOPED_TRACE(c.n);
-        EXPECT_EQ(NumeroPort(c.port), c.n);
-    }
 }

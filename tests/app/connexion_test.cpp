@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFrame>
+#include <QLabel>
 #include <QMenu>
 #include <QToolButton>
 #include <cstring>
@@ -19,7 +20,7 @@ namespace {
 const char* const kPerdue = "L'alimentation n'est pas connectée ! Vérifier les connections";
 }
 
-TEST_F(Programme, ConnectReadsTheSupplyAndLocksAFreeKeypad) {
+TEST_F(LiaisonConnexion, ConnectReadsTheSupplyAndLocksAFreeKeypad) {
     supply.with([](alimsim::Engine& e) {
         e.state().out[2] = {'-', 125, '+', 0};
         e.state().selection = 'C';
@@ -54,7 +55,7 @@ TEST_F(Programme, ConnectReadsTheSupplyAndLocksAFreeKeypad) {
     EXPECT_FALSE(Form1->TimerIcc->enabled());
 }
 
-TEST_F(Programme, ConnectToALockedKeypadSendsNoToggle) {
+TEST_F(LiaisonConnexion, ConnectToALockedKeypadSendsNoToggle) {
     supply.with([](alimsim::Engine& e) { return e.state().keypadLocked = true; });
     Connecte();
     const Cmds c = Commandes();
@@ -62,7 +63,7 @@ TEST_F(Programme, ConnectToALockedKeypadSendsNoToggle) {
     EXPECT_TRUE(Form1->ButtonVerrou->isChecked());
 }
 
-TEST_F(Programme, SilentSupplyGivesOneLostLinkBoxAndTheUnconnectedLook) {
+TEST_F(LiaisonConnexion, SilentSupplyGivesOneLostLinkBoxAndTheUnconnectedLook) {
     supply.with([](alimsim::Engine& e) { return e.faults().silent = true; });
     EcritConfCom("Com1:");
     Demarre();
@@ -83,7 +84,7 @@ TEST_F(Programme, SilentSupplyGivesOneLostLinkBoxAndTheUnconnectedLook) {
     EXPECT_EQ(Form1->Connecte, 1);
 }
 
-TEST_F(Programme, MissingPortShowsTheLibraryBoxThenTheProgramBox) {
+TEST_F(LiaisonConnexion, MissingPortShowsTheLibraryBoxThenTheProgramBox) {
     EcritConfCom("Com3:");
     Demarre();
     Form1->MenuCommOuvrir->trigger();
@@ -94,7 +95,7 @@ TEST_F(Programme, MissingPortShowsTheLibraryBoxThenTheProgramBox) {
     EXPECT_EQ(Form1->StatusBar->panneau(1).toStdString(), "Non connectée");
 }
 
-TEST_F(Programme, AFailedReadBackStopsTheConnectBeforeTheSelection) {
+TEST_F(LiaisonConnexion, AFailedReadBackStopsTheConnectBeforeTheSelection) {
     for (const char* muette : {"A?", "B?", "C?"}) {
         SCOPED_TRACE(muette);
         supply.with([&](alimsim::Engine& e) {
@@ -116,7 +117,7 @@ TEST_F(Programme, AFailedReadBackStopsTheConnectBeforeTheSelection) {
     }
 }
 
-TEST_F(Programme, ReadBackOfErreurKeepsValueAndGoesOn) {
+TEST_F(LiaisonConnexion, ReadBackOfErreurKeepsValueAndGoesOn) {
     supply.with([](alimsim::Engine& e) {
         e.setAnswer("B?", "Erreur>");
         return 0;
@@ -129,7 +130,7 @@ TEST_F(Programme, ReadBackOfErreurKeepsValueAndGoesOn) {
     EXPECT_EQ(Form1->EtatAlim.SortieB.Valeur, 42u);
 }
 
-TEST_F(Programme, ShortCircuitMetWhileConnectingIsRecordedNotALostLink) {
+TEST_F(LiaisonConnexion, ShortCircuitMetWhileConnectingIsRecordedNotALostLink) {
     // Output A alone shorted answers code 1, the value of a lost link: it must not disconnect.
     supply.with([](alimsim::Engine& e) { return e.state().shortMask = 1; });
     Connecte();
@@ -142,7 +143,7 @@ TEST_F(Programme, ShortCircuitMetWhileConnectingIsRecordedNotALostLink) {
     EXPECT_EQ(c[2], "I?");
 }
 
-TEST_F(Programme, ShortCircuitQueryWithoutAnswerIsALostLink) {
+TEST_F(LiaisonConnexion, ShortCircuitQueryWithoutAnswerIsALostLink) {
     supply.with([](alimsim::Engine& e) {
         e.state().shortMask = 2;
         e.setAnswer("I?", "");
@@ -155,7 +156,7 @@ TEST_F(Programme, ShortCircuitQueryWithoutAnswerIsALostLink) {
     EXPECT_EQ(Form1->Connecte, 0);
 }
 
-TEST_F(Programme, LinesGoneMidwayDisconnectsWithOneBox) {
+TEST_F(LiaisonConnexion, LinesGoneMidwayDisconnectsWithOneBox) {
     Connecte();
     supply.hangUp();
     Form1->ButtonVerrou->click();
@@ -164,7 +165,7 @@ TEST_F(Programme, LinesGoneMidwayDisconnectsWithOneBox) {
     EXPECT_FALSE(Form1->ButtonVerrou->isEnabled());
 }
 
-TEST_F(Programme, ClosingThePortReleasesTheLockAndReconnectLocksAgain) {
+TEST_F(LiaisonConnexion, ClosingThePortReleasesTheLockAndReconnectLocksAgain) {
     Connecte();
     OublieCommandes();
     Form1->MenuCommFermer->trigger();
@@ -184,7 +185,7 @@ TEST_F(Programme, ClosingThePortReleasesTheLockAndReconnectLocksAgain) {
     EXPECT_TRUE(supply.with([](alimsim::Engine& e) { return e.state().keypadLocked; }));
 }
 
-TEST_F(Programme, ClosingThePortAfterALostLinkSendsNothing) {
+TEST_F(LiaisonConnexion, ClosingThePortAfterALostLinkSendsNothing) {
     Connecte();
     supply.with([](alimsim::Engine& e) { return e.faults().silent = true; });
     OublieCommandes();
@@ -193,7 +194,7 @@ TEST_F(Programme, ClosingThePortAfterALostLinkSendsNothing) {
     EXPECT_EQ(Form1->Connecte, 0);
 }
 
-TEST_F(Programme, LostLinkWhileReadingTheLockLeavesTheWatchOff) {
+TEST_F(LiaisonConnexion, LostLinkWhileReadingTheLockLeavesTheWatchOff) {
     supply.with([](alimsim::Engine& e) {
         e.setAnswer("v?", "#?>");
         return 0;
@@ -209,7 +210,7 @@ TEST_F(Programme, LostLinkWhileReadingTheLockLeavesTheWatchOff) {
     EXPECT_EQ(Form1->StatusBar->panneau(1).toStdString(), "Non connectée");
 }
 
-TEST_F(Programme, DamagedSettingsFileFailsToOpenWithTheTwoBoxes) {
+TEST_F(LiaisonConnexion, DamagedSettingsFileFailsToOpenWithTheTwoBoxes) {
     for (const char* contenu : {"Com1:XYZ", "Com", "Com9:", "/dev/tty"}) {
         SCOPED_TRACE(contenu);
         QFile f(QStringLiteral("confcom.dat"));
@@ -227,7 +228,7 @@ TEST_F(Programme, DamagedSettingsFileFailsToOpenWithTheTwoBoxes) {
     }
 }
 
-TEST_F(Programme, MainWindowBuildsItsFourModulesWithTheFirstPointLit) {
+TEST_F(Panneau, MainWindowBuildsItsFourModulesWithTheFirstPointLit) {
     Demarre();
     struct Cas {
         const MODULE3AFFICHEURS* m;
@@ -250,7 +251,7 @@ TEST_F(Programme, MainWindowBuildsItsFourModulesWithTheFirstPointLit) {
     }
 }
 
-TEST_F(Programme, MainWindowDesignAsAtStart) {
+TEST_F(Panneau, MainWindowDesignAsAtStart) {
     Demarre();
     EXPECT_EQ(Form1->Client->size(), QSize(TForm1::kLargeurClient, TForm1::kHauteurClient));
     EXPECT_FALSE(Form1->MenuFichier->menuAction()->isEnabled());
@@ -277,7 +278,7 @@ TEST_F(Programme, MainWindowDesignAsAtStart) {
     EXPECT_TRUE(Form1->LedAlimA->isHidden());
 }
 
-TEST_F(Programme, LostLinkInTheStandardViewsReadBackLeavesTheUnconnectedLook) {
+TEST_F(LiaisonConnexion, LostLinkInTheStandardViewsReadBackLeavesTheUnconnectedLook) {
     // The selected output is read once more by the standard view; here that read goes unanswered.
     supply.with([](alimsim::Engine& e) {
         e.setAnswer("s?", "D>");
@@ -293,4 +294,71 @@ TEST_F(Programme, LostLinkInTheStandardViewsReadBackLeavesTheUnconnectedLook) {
     EXPECT_EQ(Form1->StatusBar->panneau(1).toStdString(), "Non connectée");
     EXPECT_FALSE(Form1->MenuAffichage->menuAction()->isEnabled());
     EXPECT_EQ(Form1->ButtonVerrouTag, 0);
+}
+
+TEST_F(LiaisonConnexion, ConnectAndDisconnectSwitchEveryLinkControl) {
+    Connecte();
+    struct Actif {
+        const char* nom;
+        bool (*etat)();
+        bool connecte, deconnecte;
+    };
+    // Each control as the user finds it right after a connect (standard view) and right after
+    // "Fermer le port".
+#define ACTION(x) #x, [] { return Form1->x->isEnabled(); }
+#define MENU(x) #x, [] { return Form1->x->menuAction()->isEnabled(); }
+    const Actif actifs[] = {
+        {MENU(MenuFichier), true, false},
+        {ACTION(MenuFichierOuvrir), true, false},
+        {ACTION(MenuFichierEnregistrersous), true, false},
+        {MENU(MenuAffichage), true, false},
+        {ACTION(MenuCommConfig), false, true},
+        {ACTION(MenuCommOuvrir), false, true},
+        {ACTION(MenuCommFermer), true, false},
+        {ACTION(Standard1), false, true},
+        {ACTION(Etendu1), true, true},
+        {ACTION(Squenceautomatise1), true, false},
+        {ACTION(MenuOptionsDefinir), true, false},
+        {ACTION(ButtonOuvrirFichTBar), true, false},
+        {ACTION(ButtonEnregisterFichTBar), true, false},
+        {ACTION(ButtonCommConfigTBar), false, true},
+        {ACTION(ButtonCommOuvrirTBar), false, true},
+        {ACTION(ButtonCommFermerTBar), true, false},
+        {ACTION(ButtonAffStandardTBar), false, false},
+        {ACTION(ButtonAffEtenduTBar), true, false},
+        {ACTION(ButtonTempoLit), true, false},
+        {ACTION(ButtonOptions), true, false},
+        {ACTION(ButtonVerrou), true, false},
+        {ACTION(ButtonAAdd10), true, true},
+        {ACTION(ButtonCSub1), true, true},
+    };
+#undef ACTION
+#undef MENU
+    struct Visible {
+        const char* nom;
+        QWidget* (*controle)();
+        bool connecte, deconnecte;
+    };
+#define W(x) #x, []() -> QWidget* { return Form1->x; }
+    const Visible visibles[] = {
+        {W(Image1), false, true},        {W(Image2), false, false},
+        {W(Image3), true, false},        {W(BevelAffAlimA), true, false},
+        {W(BevelAffAlimC), true, false}, {W(BevelAffSelect), true, false},
+        {W(ButtonAdd10), true, false},   {W(ButtonSelect), true, false},
+        {W(ButtonAAdd10), false, false}, {W(ButtonSelectB), false, false},
+    };
+#undef W
+    auto verifie = [&](bool connecte) {
+        for (const auto& a : actifs)
+            EXPECT_EQ(a.etat(), connecte ? a.connecte : a.deconnecte)
+                << a.nom << (connecte ? " connected" : " disconnected");
+        for (const auto& v : visibles)
+            EXPECT_EQ(!v.controle()->isHidden(), connecte ? v.connecte : v.deconnecte)
+                << v.nom << (connecte ? " connected" : " disconnected");
+    };
+    verifie(true);
+    Form1->MenuCommFermer->trigger();
+    verifie(false);
+    EXPECT_EQ(Form1->windowTitle().toStdString(), "Kalvor non connectée");
+    EXPECT_EQ(Form1->StatusBar->panneau(1).toStdString(), "Non connectée");
 }

@@ -1,7 +1,10 @@
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include "fenetres.h"
@@ -11,7 +14,7 @@
 #include "link/form6.h"
 #include "programme.h"
 
-TEST_F(Programme, LogShowsCommandsAndAnswersOfTheConnect) {
+TEST_F(LiaisonJournal, LogShowsCommandsAndAnswersOfTheConnect) {
     supply.with([](alimsim::Engine& e) {
         e.state().keypadLocked = true;
         e.state().selection = 'A';
@@ -27,7 +30,7 @@ TEST_F(Programme, LogShowsCommandsAndAnswersOfTheConnect) {
     EXPECT_FALSE(Form6->isVisible());
 }
 
-TEST_F(Programme, LogKeepsExactlyTheLast25Lines) {
+TEST_F(LiaisonJournal, LogKeepsExactlyTheLast25Lines) {
     Connecte();
     for (int i = 0; i < 8; ++i) Form1->ButtonVerrou->click();  // two lines a toggle
     const QStringList lignes = Form6->Lignes();
@@ -41,7 +44,7 @@ TEST_F(Programme, LogKeepsExactlyTheLast25Lines) {
     for (int i = 9; i < lignes.size(); i += 2) EXPECT_EQ(lignes[i].toStdString(), "v") << i;
 }
 
-TEST_F(Programme, LogWindowFollowsThePreferenceOnOk) {
+TEST_F(LiaisonJournal, LogWindowFollowsThePreferenceOnOk) {
     Connecte();
     PendantModal([] {
         Form5->OptionsDialogue->click();
@@ -58,7 +61,7 @@ TEST_F(Programme, LogWindowFollowsThePreferenceOnOk) {
     EXPECT_FALSE(Form6->isVisible());
 }
 
-TEST_F(Programme, PreferencesStartWithWarningsOnlyAndNeedALink) {
+TEST_F(LiaisonPreferences, PreferencesStartWithWarningsOnlyAndNeedALink) {
     Demarre();
     EXPECT_TRUE(Form5->OptionsAffDep->isChecked());
     EXPECT_FALSE(Form5->OptionsMemo->isChecked());
@@ -74,7 +77,7 @@ TEST_F(Programme, PreferencesStartWithWarningsOnlyAndNeedALink) {
     EXPECT_FALSE(ouvert);
 }
 
-TEST_F(Programme, TickingTheShortCircuitTestStartsTheQueriesAtOnce) {
+TEST_F(LiaisonPreferences, TickingTheShortCircuitTestStartsTheQueriesAtOnce) {
     Connecte();
     PendantModal([&] {
         Form5->OptionsIcc->click();
@@ -88,4 +91,38 @@ TEST_F(Programme, TickingTheShortCircuitTestStartsTheQueriesAtOnce) {
     EXPECT_EQ(Commandes().front(), "I?");
     Form5->OptionsIcc->click();
     EXPECT_FALSE(Form1->TimerIcc->enabled());
+}
+
+TEST_F(LiaisonJournal, EscapeLeavesTheShownLogShown) {
+    Connecte();
+    PendantModal([] {
+        Form5->OptionsDialogue->click();
+        Form5->ButtonOk->click();
+    });
+    Form1->MenuOptionsDefinir->trigger();
+    ASSERT_TRUE(Form6->isVisible());
+    // To the memo, which has the focus, and to the window itself.
+    for (QWidget* cible : {static_cast<QWidget*>(Form6->RichEdit1), static_cast<QWidget*>(Form6)}) {
+        QTest::keyClick(cible, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(Form6->isVisible());
+    }
+}
+
+TEST_F(LiaisonPreferences, EscapeActsAsOkAndTheLogFollowsTheBox) {
+    Connecte();
+    EXPECT_EQ(Form5->windowTitle().toStdString(), "Préférences...");
+    bool ferme = false;
+    PendantModal([&] {
+        Form5->OptionsDialogue->click();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                    : static_cast<QWidget*>(Form5),
+                        Qt::Key_Escape);
+        ferme = !Form5->isVisible();
+        if (!ferme) Form5->ButtonOk->click();  // do not leave the test stuck in the dialog
+    });
+    Form1->MenuOptionsDefinir->trigger();
+    EXPECT_TRUE(ferme);
+    EXPECT_EQ(Form5->result(), QDialog::Accepted);
+    EXPECT_TRUE(Form6->isVisible());
 }

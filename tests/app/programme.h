@@ -40,3 +40,11 @@ class Programme : public ::testing::Test {
 };
 
 std::vector<std::string> Textes(const MessageBoxRecorder& boxes);
+
+// One fixture name per room and subject, so that `ctest -R` picks one of them.
+class LiaisonConnexion : public Programme {};
+class LiaisonConfCom : public Programme {};
+class LiaisonJournal : public Programme {};
+class LiaisonPreferences : public Programme {};
+class LiaisonVerrou : public Programme {};
+class Panneau : public Programme {};

@@ -7,7 +7,7 @@
 
 using Cmds = std::vector<std::string>;
 
-TEST_F(Programme, UnlockingFromTheButtonWarnsThatVoltagesMayBeWrong) {
+TEST_F(LiaisonVerrou, UnlockingFromTheButtonWarnsThatVoltagesMayBeWrong) {
     Connecte();
     OublieCommandes();
     Form1->ButtonVerrou->click();
@@ -25,7 +25,7 @@ TEST_F(Programme, UnlockingFromTheButtonWarnsThatVoltagesMayBeWrong) {
     EXPECT_EQ(boxes.count(), 1u);
 }
 
-TEST_F(Programme, ClosingTheWindowReleasesALockedKeypad) {
+TEST_F(LiaisonVerrou, ClosingTheWindowReleasesALockedKeypad) {
     Connecte();
     OublieCommandes();
     Form1->close();
@@ -33,7 +33,7 @@ TEST_F(Programme, ClosingTheWindowReleasesALockedKeypad) {
     EXPECT_FALSE(supply.with([](alimsim::Engine& e) { return e.state().keypadLocked; }));
 }
 
-TEST_F(Programme, ClosingTheWindowLeavesAFreeKeypadAlone) {
+TEST_F(LiaisonVerrou, ClosingTheWindowLeavesAFreeKeypadAlone) {
     Connecte();
     Form1->ButtonVerrou->click();  // frees it
     OublieCommandes();
@@ -42,7 +42,7 @@ TEST_F(Programme, ClosingTheWindowLeavesAFreeKeypadAlone) {
     EXPECT_FALSE(supply.with([](alimsim::Engine& e) { return e.state().keypadLocked; }));
 }
 
-TEST_F(Programme, ClosingTheWindowUnconnectedSendsNothing) {
+TEST_F(LiaisonVerrou, ClosingTheWindowUnconnectedSendsNothing) {
     Demarre();
     Form1->close();
     EXPECT_TRUE(Commandes().empty());

@@ -4,6 +4,7 @@
 #include <stddef.h>
 #include <string.h>
 
+#include "module_principal.h"
 #include "vitrine/vitrine.h"
 
 void vitrine_c_layout(size_t* out) {
@@ -35,14 +36,7 @@ void vitrine_c_draw(int* sommets, int* aire_points) {
     int compteurs[2] = {0, 0};
     VITRINECANVAS canvas = {compteurs, compte_polygone, compte_ellipse};
 
-    memset(&module, 0, sizeof module);
-    module.x = 81;
-    module.y = 118;
-    module.espacement = 5;
-    module.longueur = 14;
-    module.demiEpaisseur = 3;
-    module.chiffres[0].diametrePoint = 8;
-    module.chiffres[1].diametrePoint = 8;
+    vitrine_test_geometrie(&module, 81, 118);
     InitModuleAfficheurs(&module);
     module.chiffres[0].pointAllume = true;
     ConvertStringSigneEn7Seg("+1", &module.signe);

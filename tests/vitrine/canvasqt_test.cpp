@@ -8,6 +8,7 @@
 #include <QSet>
 #include <cstring>
 
+#include "module_principal.h"
 #include "vitrine/vitrine.h"
 
 namespace {
@@ -20,14 +21,7 @@ const QColor kPlume(112, 0, 0);
 
 MODULE3AFFICHEURS moduleA() {
     MODULE3AFFICHEURS module;
-    std::memset(&module, 0, sizeof module);
-    module.x = 81;
-    module.y = 118;
-    module.espacement = 5;
-    module.longueur = 14;
-    module.demiEpaisseur = 3;
-    module.chiffres[0].diametrePoint = 8;
-    module.chiffres[1].diametrePoint = 8;
+    vitrine_test_geometrie(&module, 81, 118);
     InitModuleAfficheurs(&module);
     return module;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "c_client.h"
+#include "module_principal.h"
 #include "vitrine/vitrine.h"
 
 namespace {
@@ -72,12 +73,7 @@ TEST_F(ParNom, LoadedByFileName) {
     auto init = reinterpret_cast<Init>(dlsym(bibliotheque_, "InitModuleAfficheurs"));
     ASSERT_NE(init, nullptr);
     MODULE3AFFICHEURS module;
-    std::memset(&module, 0, sizeof module);
-    module.x = 385;
-    module.y = 116;
-    module.espacement = 5;
-    module.longueur = 14;
-    module.demiEpaisseur = 3;
+    vitrine_test_geometrie(&module, 385, 116);
     init(&module);
     EXPECT_EQ(module.chiffres[1].x, 450);
 }

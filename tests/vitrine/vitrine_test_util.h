@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "module_principal.h"
 #include "vitrine/vitrine.h"
 
 namespace vitrine_test {
 
-// The main window's module values.
-constexpr int32_t kEspacement = 5;
-constexpr int32_t kLongueur = 14;
-constexpr int32_t kDemiEpaisseur = 3;
-constexpr int32_t kDiametrePoint = kDemiEpaisseur * 8 / 3;
+constexpr int32_t kEspacement = VITRINE_TEST_ESPACEMENT;
+constexpr int32_t kLongueur = VITRINE_TEST_LONGUEUR;
+constexpr int32_t kDemiEpaisseur = VITRINE_TEST_DEMI_EPAISSEUR;
+constexpr int32_t kDiametrePoint = VITRINE_TEST_DIAMETRE_POINT;
 
 inline MODULE3AFFICHEURS moduleInitialise(int32_t x, int32_t y, int32_t espacement = kEspacement,
                                           int32_t longueur = kLongueur,

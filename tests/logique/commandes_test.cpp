@@ -90,3 +90,34 @@ TEST(Commandes, AnswersCompareAsWholeStrings) {
     EXPECT_TRUE(EstReponse(t, kRepErreurSelection));
     EXPECT_FALSE(EstReponse(t, kRepErreurLecture));
 }
+
+TEST(Commandes, InitialStateHasLettersReservedBytesAndSelectionCommand) {
+    ETATALIM etat{};
+    InitialiseEtatAlim(etat);
+    const auto* octets = reinterpret_cast<const unsigned char*>(&etat);
+    for (std::size_t i = 0; i < sizeof etat; ++i) {
+        SCOPED_TRACE(i);
+        unsigned char attendu = 0;
+        if (i == 0) attendu = 'A';
+        if (i == 20) attendu = 'B';
+        if (i == 40) attendu = 'C';
+        if (i == 4 || i == 24 || i == 44) attendu = 'i';
+        if (i == 81) attendu = 's';
+        EXPECT_EQ(octets[i], attendu);
+    }
+}
+
+TEST(Commandes, SelectedOutputFollowsTheLetterAndFallsBackOnA) {
+    struct Cas {
+        char selection;
+        std::size_t decalage;
+    } cas[] = {{'A', 0}, {'B', 20}, {'C', 40}, {'D', 0}, {0, 0}, {'a', 0}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(static_cast<int>(c.selection));
+        ETATALIM etat{};
+        etat.Selection = c.selection;
+        EXPECT_EQ(
+            reinterpret_cast<char*>(&SortieSelectionneeDe(etat)) - reinterpret_cast<char*>(&etat),
+            static_cast<std::ptrdiff_t>(c.decalage));
+    }
+}
