@@ -304,20 +304,20 @@ TEST_F(PtyPort, TimeoutsStartAtZeroAndAreKeptPerHandle) {
 }
 
 TEST_F(PtyPort, ReadReturnsAtOnceWhenTheByteIsThere) {
-    setTimeouts(50, 0, 1000);
+    setTimeouts(50, 0, 5000);
     peerWrite("k");
     waitForInput();
     char c = 0;
     DWORD got = 0;
     const auto start = Clock::now();
     ASSERT_TRUE(ReadFile(port_, &c, 1, &got, nullptr));
-    EXPECT_LT(msSince(start), 500);
+    EXPECT_LT(msSince(start), 1000);  // far below the total, with room for a loaded machine
     EXPECT_EQ(got, 1u);
     EXPECT_EQ(c, 'k');
 }
 
 TEST_F(PtyPort, ReadReturnsWhenALateByteArrivesNotAtTheTimeout) {
-    setTimeouts(0, 0, 3000);
+    setTimeouts(0, 0, 5000);
     std::thread peer([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         peerWrite("L");
@@ -330,7 +330,7 @@ TEST_F(PtyPort, ReadReturnsWhenALateByteArrivesNotAtTheTimeout) {
     peer.join();
     EXPECT_EQ(got, 1u);
     EXPECT_EQ(c, 'L');
-    EXPECT_LT(elapsed, 1500);
+    EXPECT_LT(elapsed, 2500);
 }
 
 TEST_F(PtyPort, ReadTimesOutWithZeroBytesAfterTheTotalTimeout) {
@@ -382,8 +382,10 @@ TEST_F(PtyPort, IntervalTimeoutEndsAReadAfterTheLastByte) {
     DWORD got = 0;
     const auto start = Clock::now();
     EXPECT_TRUE(ReadFile(port_, buf, sizeof buf, &got, nullptr));
+    const long elapsed = msSince(start);
     EXPECT_EQ(std::string(buf, got), "xyz");
-    EXPECT_LT(msSince(start), 1000);
+    EXPECT_GE(elapsed, 45);  // the gap after the last byte was waited out
+    EXPECT_LT(elapsed, 1000);
 }
 
 TEST_F(PtyPort, AllZeroTimeoutsWaitForEveryByte) {

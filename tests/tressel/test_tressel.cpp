@@ -141,8 +141,8 @@ TEST_F(Exchange, WithoutEchoEveryCharacterStillGoesOut) {
     server_.with([](alimsim::Engine& e) { e.faults().noEcho = true; });
     const auto start = Clock::now();
     EXPECT_EQ(exchange("C-0a\r"), "Ok>");
-    // One read time-out per character and nothing more.
-    EXPECT_LT(msSince(start), 1000);
+    // One read time-out per character, not the answer's silence bound per character.
+    EXPECT_LT(msSince(start), 1500);
     EXPECT_EQ(server_.rawReceived(), "C-0a\r");
 }
 
@@ -173,14 +173,21 @@ TEST_F(Exchange, SilentSupplyGivesAnEmptyAnswerInBoundedTime) {
     server_.with([](alimsim::Engine& e) { e.faults().silent = true; });
     const auto start = Clock::now();
     EXPECT_EQ(exchange("r?\r"), "");
-    EXPECT_LT(msSince(start), 1500);
+    // Ended by the silence bound (500 ms), not by the total one (2 s).
+    EXPECT_LT(msSince(start), 1800);
     EXPECT_EQ(server_.rawReceived(), "r?\r");
 }
 
 TEST_F(Exchange, HangUpDuringTheAnswerEndsTheExchangeAtOnce) {
     server_.with([](alimsim::Engine& e) { e.faults().answerDelayMs = 1000; });
+    // Hang up as soon as the whole command is in (and echoed), so the exchange is waiting for
+    // the answer: the time left below the silence bound is all for noticing the hang-up.
     std::thread peer([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto until = Clock::now() + std::chrono::seconds(2);
+        while (server_.rawReceived() != "r?\r" && Clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         server_.hangUp();
     });
     const auto start = Clock::now();
@@ -188,8 +195,8 @@ TEST_F(Exchange, HangUpDuringTheAnswerEndsTheExchangeAtOnce) {
     const long elapsed = msSince(start);
     peer.join();
     EXPECT_EQ(answer, "");
-    // Well before the silence bound would have ended it.
-    EXPECT_LT(elapsed, 450);
+    // Before the silence bound (500 ms after the last echo) would have ended it.
+    EXPECT_LT(elapsed, 480);
     // The line stays gone: later exchanges return at once.
     const auto later = Clock::now();
     EXPECT_EQ(exchange("v?\r"), "");

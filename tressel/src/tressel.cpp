@@ -1,10 +1,10 @@
 #include "tressel/tressel.h"
 
 #include <string.h>
-#include <time.h>
 
 #include <cstdint>
 
+#include "system/clock.h"
 #include "system/messagebox.h"
 
 namespace {
@@ -18,12 +18,6 @@ constexpr int64_t kAnswerTotalMs = 2000;
 constexpr char kPrompt = '>';
 constexpr size_t kClearedChars = 10;
 constexpr const char* kOpenFailedText = "Echec à l'ouverture";
-
-int64_t nowMs() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 enum class Read { Byte, Nothing, LineGone };
 
@@ -73,13 +67,13 @@ Sent sendCommand(HANDLE port, const char* command, int length, Answer* answer) {
 }
 
 void readAnswer(HANDLE port, Answer* answer) {
-    const int64_t start = nowMs();
+    const int64_t start = MonotonicMs();
     int64_t lastByte = start;
     for (;;) {
         char c;
         const Read r = readByte(port, &c);
         if (r == Read::LineGone) return;
-        const int64_t now = nowMs();
+        const int64_t now = MonotonicMs();
         if (r == Read::Byte) {
             lastByte = now;
             if (!answer->take(c)) return;

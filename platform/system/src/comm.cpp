@@ -13,7 +13,6 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,9 +22,11 @@
 #include <string>
 #include <unordered_map>
 
+#include "commplan.h"
+#include "system/clock.h"
+
 namespace {
 
-constexpr DWORD kDcbLength = sizeof(DCB);
 constexpr int kFirstPort = 1;
 constexpr int kLastPort = 4;
 constexpr int64_t kNoDeadline = -1;
@@ -74,12 +75,6 @@ HANDLE registerPort(PortPtr port) {
     return reinterpret_cast<HANDLE>(id);
 }
 
-int64_t nowMs() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 // Milliseconds until the nearer deadline, -1 when there is none.
 int pollWait(int64_t deadlineA, int64_t deadlineB) {
     int64_t deadline = deadlineA;
@@ -87,71 +82,17 @@ int pollWait(int64_t deadlineA, int64_t deadlineB) {
         deadline = deadlineB;
     }
     if (deadline == kNoDeadline) return -1;
-    const int64_t left = deadline - nowMs();
+    const int64_t left = deadline - MonotonicMs();
     if (left <= 0) return 0;
     return left > INT_MAX ? INT_MAX : static_cast<int>(left);
 }
 
-bool expired(int64_t deadline) { return deadline != kNoDeadline && nowMs() >= deadline; }
+bool expired(int64_t deadline) { return deadline != kNoDeadline && MonotonicMs() >= deadline; }
 
-struct Speed {
-    DWORD baud;
-    speed_t code;
-};
-constexpr Speed kSpeeds[] = {
-    {110, B110},     {300, B300},     {600, B600},       {1200, B1200},
-    {2400, B2400},   {4800, B4800},   {9600, B9600},     {19200, B19200},
-    {38400, B38400}, {57600, B57600}, {115200, B115200},
-};
-
-bool speedCode(DWORD baud, speed_t* code) {
-    for (const Speed& s : kSpeeds) {
-        if (s.baud == baud) {
-            *code = s.code;
-            return true;
-        }
-    }
-    return false;
-}
-
-DWORD baudOf(speed_t code) {
-    for (const Speed& s : kSpeeds) {
-        if (s.code == code) return s.baud;
-    }
-    return 0;
-}
-
-tcflag_t sizeFlag(BYTE bits) {
-    switch (bits) {
-        case 5:
-            return CS5;
-        case 6:
-            return CS6;
-        case 7:
-            return CS7;
-        default:
-            return CS8;
-    }
-}
-
-BYTE sizeOf(tcflag_t cflag) {
-    switch (cflag & CSIZE) {
-        case CS5:
-            return 5;
-        case CS6:
-            return 6;
-        case CS7:
-            return 7;
-        default:
-            return 8;
-    }
-}
-
-void makeRaw(struct termios* tio) {
-    cfmakeraw(tio);
-    tio->c_cflag |= CLOCAL | CREAD;
-    tio->c_cc[VMIN] = 0;
-    tio->c_cc[VTIME] = 0;
+// A deadline that far ahead never comes; it must not wrap into the past.
+int64_t deadlineAfter(int64_t start, uint64_t ms) {
+    const uint64_t room = static_cast<uint64_t>(INT64_MAX - start);
+    return ms > room ? INT64_MAX : start + static_cast<int64_t>(ms);
 }
 
 void requestLowLatency(int fd) {
@@ -222,7 +163,7 @@ extern "C" HANDLE CreateFileA(const char* lpFileName, DWORD dwDesiredAccess, DWO
     port->fd = fd;  // from here the destructor releases the flag, the lock and the fd
     struct termios tio;
     if (tcgetattr(fd, &tio) != 0) return INVALID_HANDLE_VALUE;
-    makeRaw(&tio);
+    commplan::MakeRaw(&tio);
     if (tcsetattr(fd, TCSANOW, &tio) != 0) return INVALID_HANDLE_VALUE;
     requestLowLatency(fd);
     tcflush(fd, TCIOFLUSH);  // nothing left over from before the open
@@ -250,25 +191,7 @@ extern "C" BOOL GetCommState(HANDLE hFile, DCB* lpDCB) {
         return FALSE;
     }
     DCB dcb;
-    memset(&dcb, 0, sizeof dcb);
-    dcb.DCBlength = kDcbLength;
-    dcb.BaudRate = baudOf(cfgetospeed(&tio));
-    dcb.fBinary = 1;
-    dcb.fParity = (tio.c_iflag & INPCK) ? 1 : 0;
-    dcb.fOutxCtsFlow = (tio.c_cflag & CRTSCTS) ? 1 : 0;
-    dcb.fDtrControl = 1;                                // enabled
-    dcb.fRtsControl = (tio.c_cflag & CRTSCTS) ? 2 : 1;  // handshake or enabled
-    dcb.fOutX = (tio.c_iflag & IXON) ? 1 : 0;
-    dcb.fInX = (tio.c_iflag & IXOFF) ? 1 : 0;
-    dcb.ByteSize = sizeOf(tio.c_cflag);
-    if (tio.c_cflag & PARENB) {
-        dcb.Parity = (tio.c_cflag & PARODD) ? ODDPARITY : EVENPARITY;
-    } else {
-        dcb.Parity = NOPARITY;
-    }
-    dcb.StopBits = (tio.c_cflag & CSTOPB) ? TWOSTOPBITS : ONESTOPBIT;
-    dcb.XonChar = static_cast<char>(tio.c_cc[VSTART]);
-    dcb.XoffChar = static_cast<char>(tio.c_cc[VSTOP]);
+    commplan::TermiosToDcb(tio, &dcb);
     *lpDCB = dcb;
     return TRUE;
 }
@@ -276,32 +199,12 @@ extern "C" BOOL GetCommState(HANDLE hFile, DCB* lpDCB) {
 extern "C" BOOL SetCommState(HANDLE hFile, DCB* lpDCB) {
     PortPtr port = livePort(hFile);
     if (!port || lpDCB == nullptr) return FALSE;
-    const DCB& dcb = *lpDCB;
-    speed_t speed;
-    if (!speedCode(dcb.BaudRate, &speed) || dcb.ByteSize < 5 || dcb.ByteSize > 8 ||
-        dcb.Parity > EVENPARITY || dcb.StopBits > TWOSTOPBITS) {
-        return FALSE;
-    }
     struct termios tio;
     if (tcgetattr(port->fd, &tio) != 0) {
         markDeadIfGone(*port, errno);
         return FALSE;
     }
-    makeRaw(&tio);
-    cfsetispeed(&tio, speed);
-    cfsetospeed(&tio, speed);
-    tio.c_cflag = (tio.c_cflag & ~CSIZE) | sizeFlag(dcb.ByteSize);
-    tio.c_cflag &= ~(PARENB | PARODD | CSTOPB | CRTSCTS);
-    if (dcb.Parity == ODDPARITY) tio.c_cflag |= PARENB | PARODD;
-    if (dcb.Parity == EVENPARITY) tio.c_cflag |= PARENB;
-    // termios has no one and a half stop bits; two is the nearer framing a receiver accepts.
-    if (dcb.StopBits != ONESTOPBIT) tio.c_cflag |= CSTOPB;
-    if (dcb.fOutxCtsFlow) tio.c_cflag |= CRTSCTS;
-    if (dcb.fParity) tio.c_iflag |= INPCK;
-    if (dcb.fOutX) tio.c_iflag |= IXON;
-    if (dcb.fInX) tio.c_iflag |= IXOFF;
-    if (dcb.XonChar != 0) tio.c_cc[VSTART] = static_cast<cc_t>(dcb.XonChar);
-    if (dcb.XoffChar != 0) tio.c_cc[VSTOP] = static_cast<cc_t>(dcb.XoffChar);
+    if (!commplan::DcbToTermios(*lpDCB, &tio)) return FALSE;
     if (tcsetattr(port->fd, TCSANOW, &tio) != 0) {
         markDeadIfGone(*port, errno);
         return FALSE;
@@ -345,7 +248,7 @@ extern "C" BOOL TransmitCommChar(HANDLE hFile, char cChar) {
     const COMMTIMEOUTS t = port->getTimeouts();
     const uint64_t totalMs =
         static_cast<uint64_t>(t.WriteTotalTimeoutMultiplier) + t.WriteTotalTimeoutConstant;
-    const int64_t deadline = totalMs == 0 ? kNoDeadline : nowMs() + static_cast<int64_t>(totalMs);
+    const int64_t deadline = totalMs == 0 ? kNoDeadline : deadlineAfter(MonotonicMs(), totalMs);
     for (;;) {
         const ssize_t n = write(port->fd, &cChar, 1);
         if (n == 1) return TRUE;
@@ -375,23 +278,9 @@ extern "C" BOOL ReadFile(HANDLE hFile, void* lpBuffer, DWORD nNumberOfBytesToRea
     const DWORD wanted = nNumberOfBytesToRead;
     if (wanted == 0) return TRUE;
 
-    const COMMTIMEOUTS t = port->getTimeouts();
-    const bool intervalMax = t.ReadIntervalTimeout == MAXDWORD;
-    // MAXDWORD interval and no total: return at once with what is there.
-    const bool returnAtOnce =
-        intervalMax && t.ReadTotalTimeoutMultiplier == 0 && t.ReadTotalTimeoutConstant == 0;
-    // MAXDWORD interval and multiplier: wait up to the constant for the first byte only.
-    const bool firstByteOnly = intervalMax && t.ReadTotalTimeoutMultiplier == MAXDWORD &&
-                               t.ReadTotalTimeoutConstant > 0 &&
-                               t.ReadTotalTimeoutConstant < MAXDWORD;
-    uint64_t totalMs = firstByteOnly
-                           ? t.ReadTotalTimeoutConstant
-                           : static_cast<uint64_t>(t.ReadTotalTimeoutMultiplier) * wanted +
-                                 t.ReadTotalTimeoutConstant;
-    const int64_t start = nowMs();
+    const commplan::ReadPlan plan = commplan::PlanRead(port->getTimeouts(), wanted);
     const int64_t totalDeadline =
-        returnAtOnce ? start : (totalMs == 0 ? kNoDeadline : start + static_cast<int64_t>(totalMs));
-    const bool useInterval = t.ReadIntervalTimeout != 0 && !intervalMax;
+        plan.hasDeadline ? deadlineAfter(MonotonicMs(), plan.totalMs) : kNoDeadline;
 
     auto* out = static_cast<unsigned char*>(lpBuffer);
     DWORD got = 0;
@@ -399,7 +288,7 @@ extern "C" BOOL ReadFile(HANDLE hFile, void* lpBuffer, DWORD nNumberOfBytesToRea
     BOOL result = TRUE;
     while (got < wanted) {
         int wait = pollWait(totalDeadline, intervalDeadline);
-        if (firstByteOnly && got > 0) wait = 0;
+        if (plan.firstByteOnly && got > 0) wait = 0;
         struct pollfd pfd = {port->fd, POLLIN, 0};
         const int r = poll(&pfd, 1, wait);
         if (r < 0) {
@@ -416,7 +305,7 @@ extern "C" BOOL ReadFile(HANDLE hFile, void* lpBuffer, DWORD nNumberOfBytesToRea
             const ssize_t n = read(port->fd, out + got, wanted - got);
             if (n > 0) {
                 got += static_cast<DWORD>(n);
-                if (useInterval) intervalDeadline = nowMs() + t.ReadIntervalTimeout;
+                if (plan.intervalMs != 0) intervalDeadline = MonotonicMs() + plan.intervalMs;
                 continue;
             }
             if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
