@@ -13,7 +13,6 @@
 
 namespace {
 
-
 std::function<void()>& helpHook() {
     static std::function<void()> hook;
     return hook;
