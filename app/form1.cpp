@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "gui/speedbutton.h"
 #include "gui/vcltimer.h"
 #include "link/form2.h"
 #include "panel/modules.h"
@@ -178,8 +179,7 @@ void TForm1::ConstruitBarreOutils() {
     BarreOutils->setGeometry(0, 0, 633, 31);
     BarreOutils->setFrameStyle(QFrame::Panel | QFrame::Raised);
 
-    auto bouton = [this](int x, const char* bulle, QAction* icone) {
-        auto* b = new QToolButton(BarreOutils);
+    auto place = [this](QToolButton* b, int x, const char* bulle, QAction* icone) {
         b->setGeometry(x, 4, 23, 23);
         b->setToolTip(QString::fromUtf8(bulle));
         b->setAutoRaise(true);
@@ -187,6 +187,9 @@ void TForm1::ConstruitBarreOutils() {
         if (icone) b->setIcon(icone->icon());  // already with its disabled look
         b->setEnabled(false);
         return b;
+    };
+    auto bouton = [&](int x, const char* bulle, QAction* icone) {
+        return place(new QToolButton(BarreOutils), x, bulle, icone);
     };
     ButtonOuvrirFichTBar =
         bouton(3, "Ouvrir une configuration depuis un fichier", MenuFichierOuvrir);
@@ -199,12 +202,12 @@ void TForm1::ConstruitBarreOutils() {
     ButtonAffEtenduTBar = bouton(180, "Afficher le panneau de contôle étendu", Etendu1);
     ButtonTempoLit = bouton(218, "Séquence automatisée", Squenceautomatise1);
     ButtonOptions = bouton(256, "Préférences", MenuOptionsDefinir);
-    ButtonVerrou =
-        bouton(301, "Verrouillage / déverrouillage du clavier de l'alimentation", nullptr);
+    ButtonVerrou = new SpeedButton(BarreOutils);
+    place(ButtonVerrou, 301, "Verrouillage / déverrouillage du clavier de l'alimentation", nullptr);
     ButtonCommConfigTBar->setEnabled(true);
 
-    // The lock button toggles itself on a click (a group that may be all up), down at start.
-    ButtonVerrou->setCheckable(true);
+    // A user's click toggles the lock button before its handler (a group that may be all up);
+    // the program's clicks leave that to the handler. Down at start.
     ButtonVerrou->setChecked(true);
     AspectVerrouille();
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "gui/speedbutton.h"
 #include "link/commandes.h"
 #include "link/etatalim.h"
 #include "system/comm.h"
@@ -17,6 +18,7 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QToolButton;
+
 class QWidget;
 class QCloseEvent;
 class BarreEtat;
@@ -114,7 +116,7 @@ class TForm1 : public QMainWindow {
     QToolButton* ButtonAffEtenduTBar;
     QToolButton* ButtonTempoLit;
     QToolButton* ButtonOptions;
-    QToolButton* ButtonVerrou;
+    SpeedButton* ButtonVerrou;
     int ButtonVerrouTag = 0;  // 0 not connected, 1 connected, 2 main window closing
     int ButtonVerrouNumGlyphs = 4;
 

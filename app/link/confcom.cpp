@@ -1,7 +1,8 @@
 #include "link/confcom.h"
 
-#include <cstdio>
 #include <cstring>
+
+#include "system/recordfile.h"
 
 int NumeroPort(const char (&port)[kLongueurNomPort]) {
     int n = 0;
@@ -12,17 +13,15 @@ int NumeroPort(const char (&port)[kLongueurNomPort]) {
 }
 
 bool EcritConfCom(const CONFCOM& conf) {
-    std::FILE* f = std::fopen(kFichierConfCom, "wb");
-    if (!f) return false;
-    const bool ecrit = std::fwrite(&conf, sizeof conf, 1, f) == 1;
-    return std::fclose(f) == 0 && ecrit;
+    return WriteRecordFile(kFichierConfCom, &conf, sizeof conf) == TRUE;
 }
 
 bool LitFichierConfCom(CONFCOM& conf) {
-    std::FILE* f = std::fopen(kFichierConfCom, "rb");
-    if (!f) return false;
-    (void)std::fread(&conf, 1, sizeof conf, f);
-    std::fclose(f);
+    // A short file fills only the start of the record; the rest stays as it was.
+    CONFCOM lu = conf;
+    std::size_t recu = 0;
+    if (ReadRecordFile(kFichierConfCom, &lu, sizeof lu, &recu) != TRUE) return false;
+    conf = lu;
     return true;
 }
 

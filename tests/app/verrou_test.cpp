@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QTest>
 #include <QToolButton>
 
 #include "fenetres.h"
@@ -46,4 +47,50 @@ TEST_F(LiaisonVerrou, ClosingTheWindowUnconnectedSendsNothing) {
     Demarre();
     Form1->close();
     EXPECT_TRUE(Commandes().empty());
+}
+
+TEST_F(LiaisonVerrou, LostLockReadAtConnectLeavesTheButtonDownUnderTheLockedPicture) {
+    supply.with([](alimsim::Engine& e) {
+        e.setAnswer("v?", "#?>");
+        return 0;
+    });
+    EcritConfCom("Com1:");
+    Demarre();
+    Form1->MenuCommOuvrir->trigger();
+    EXPECT_EQ(Form1->Connecte, 0);
+    EXPECT_FALSE(Form1->ButtonVerrou->isEnabled());
+    EXPECT_TRUE(Form1->ButtonVerrou->isChecked());
+    EXPECT_EQ(Form1->ButtonVerrouNumGlyphs, 4);
+}
+
+TEST_F(LiaisonVerrou, OnlyTheUsersClickTogglesTheButtonBeforeTheHandler) {
+    // A silent supply: the handler changes nothing and reports the lost link, so the state
+    // left is the one the click itself gave.
+    struct Cas {
+        const char* nom;
+        bool utilisateur;
+        bool enfonce;
+    } cas[] = {{"program", false, true}, {"user", true, false}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        if (Form1) DetruitFenetres();
+        supply.with([](alimsim::Engine& e) { return e.faults().silent = false; });
+        Connecte();
+        ASSERT_TRUE(Form1->ButtonVerrou->isChecked());
+        supply.with([](alimsim::Engine& e) { return e.faults().silent = true; });
+        if (c.utilisateur)
+            QTest::mouseClick(Form1->ButtonVerrou, Qt::LeftButton);
+        else
+            Form1->ButtonVerrou->click();
+        EXPECT_EQ(Form1->Connecte, 0);
+        EXPECT_EQ(Form1->ButtonVerrou->isChecked(), c.enfonce);
+    }
+}
+
+TEST_F(LiaisonVerrou, ClosingLeavesTheDownStateToTheHandler) {
+    Connecte();
+    OublieCommandes();
+    Form1->close();
+    EXPECT_EQ(Commandes(), (Cmds{"v?", "v"}));
+    EXPECT_TRUE(Form1->ButtonVerrou->isChecked());
 }
