@@ -1,9 +1,29 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test headless.
+# Installs what is missing, builds with warnings as errors, and runs every test headless.
+#   ./test.sh              in build/
+#   ./test.sh --sanitize   with AddressSanitizer and UndefinedBehaviorSanitizer, in build-sanitize/
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
+options=(-DONDRAL_WERROR=ON)
+case "${1:-}" in
+  "") ;;
+  --sanitize)
+    ONDRAL_BUILD="${ONDRAL_SANITIZE_BUILD:-$ONDRAL_ROOT/build-sanitize}"
+    options+=(-DONDRAL_SANITIZE=ON)
+    # Leaks are errors too; what the window system's libraries keep for the process's life is
+    # not ours (see the suppressions file).
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+    export LSAN_OPTIONS="suppressions=$ONDRAL_ROOT/scripts/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    ;;
+  *)
+    echo "usage: ./test.sh [--sanitize]" >&2
+    exit 2
+    ;;
+esac
+
 ondral_install
-ondral_build
+ondral_build "${options[@]}"
 cd "$ONDRAL_BUILD"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 300

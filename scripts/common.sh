@@ -1,4 +1,4 @@
-# Shared by run.sh and test.sh: install what is missing, configure and build.
+# Shared by run.sh, test.sh and .ci/run: install what is missing, configure and build.
 # shellcheck shell=bash
 
 ONDRAL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -8,15 +8,16 @@ ONDRAL_PACKAGES=(g++ cmake ninja-build qt6-base-dev libqcustomplot-dev libjpeg62
 
 ondral_missing_packages() {
   local p missing=()
-  for p in "${ONDRAL_PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   echo "${missing[@]}"
 }
 
+# Installs the build's packages and any named as arguments.
 ondral_install() {
   local missing
-  missing="$(ondral_missing_packages)"
+  missing="$(ondral_missing_packages "${ONDRAL_PACKAGES[@]}" "$@")"
   [ -z "$missing" ] && return 0
   echo "Installing: $missing"
   local sudo=()
@@ -37,9 +38,12 @@ ondral_install() {
   fi
 }
 
+# Configures (first time, or whenever options are given) and builds in $ONDRAL_BUILD.
+# Arguments are CMake options, e.g. -DONDRAL_WERROR=ON.
 ondral_build() {
-  if [ ! -f "$ONDRAL_BUILD/build.ninja" ]; then
-    cmake -S "$ONDRAL_ROOT" -B "$ONDRAL_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo || return 1
+  if [ ! -f "$ONDRAL_BUILD/build.ninja" ] || [ "$#" -gt 0 ]; then
+    cmake -S "$ONDRAL_ROOT" -B "$ONDRAL_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" ||
+      return 1
   fi
   cmake --build "$ONDRAL_BUILD"
 }

@@ -101,9 +101,10 @@ long measureDeliveryNs(int master, int slave) {
     }
     tcflush(slave, TCIOFLUSH);
     if (samples.empty()) return 0;
-    std::sort(samples.begin(), samples.end());
-    // Half a character time at most, so a slow moment while measuring cannot bend the line.
-    return std::min(samples[samples.size() / 2], kCharNs / 2);
+    // The quickest hand-over seen: taking away more than the line really spends would bring
+    // bytes early, so a slow moment while measuring must not count. Half a character time at
+    // most in any case.
+    return std::min(*std::min_element(samples.begin(), samples.end()), kCharNs / 2);
 }
 
 bool makeRaw(int fd) {
