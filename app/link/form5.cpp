@@ -22,7 +22,7 @@ QCheckBox* Case(QWidget* parent, bool cochee, int y) {
 
 QLabel* Texte(QWidget* parent, const char* texte, int y) {
     auto* label = new QLabel(QString::fromUtf8(texte), parent);
-    label->setGeometry(40, y, 200, 44);
+    label->setGeometry(40, y, 200, 48);  // three lines of the 13-pixel font
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     QFont f = label->font();

@@ -136,6 +136,12 @@ void markDeadIfGone(Port& port, int err) {
     if (err == EIO || err == ENXIO || err == EPIPE || err == EBADF) port.dead = true;
 }
 
+bool getSettings(Port& port, struct termios* tio) {
+    if (tcgetattr(port.fd, tio) == 0) return true;
+    markDeadIfGone(port, errno);
+    return false;
+}
+
 }  // namespace
 
 extern "C" const char* ResolveCommPortName(const char* lpFileName) {
@@ -186,10 +192,7 @@ extern "C" BOOL GetCommState(HANDLE hFile, DCB* lpDCB) {
     PortPtr port = livePort(hFile);
     if (!port || lpDCB == nullptr) return FALSE;
     struct termios tio;
-    if (tcgetattr(port->fd, &tio) != 0) {
-        markDeadIfGone(*port, errno);
-        return FALSE;
-    }
+    if (!getSettings(*port, &tio)) return FALSE;
     DCB dcb;
     commplan::TermiosToDcb(tio, &dcb);
     *lpDCB = dcb;
@@ -200,10 +203,7 @@ extern "C" BOOL SetCommState(HANDLE hFile, DCB* lpDCB) {
     PortPtr port = livePort(hFile);
     if (!port || lpDCB == nullptr) return FALSE;
     struct termios tio;
-    if (tcgetattr(port->fd, &tio) != 0) {
-        markDeadIfGone(*port, errno);
-        return FALSE;
-    }
+    if (!getSettings(*port, &tio)) return FALSE;
     if (!commplan::DcbToTermios(*lpDCB, &tio)) return FALSE;
     if (tcsetattr(port->fd, TCSANOW, &tio) != 0) {
         markDeadIfGone(*port, errno);
