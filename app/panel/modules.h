@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "panel/disposition.h"
 #include "vitrine/vitrine.h"
 
 constexpr int32_t kEspacementModule = 5;
@@ -20,3 +21,7 @@ constexpr POSITIONMODULE kPositionModuleSelect{385, 116};
 
 // A module at `position`, initialised, with the decimal point after its first digit lit.
 MODULE3AFFICHEURS* CreeModule(POSITIONMODULE position);
+
+// Every pixel a module at `position` may light, in client pixels, bounds included: what the
+// pictures put their display glass under.
+[[nodiscard]] RECTPANNEAU BoiteModule(POSITIONMODULE position);
