@@ -4,38 +4,52 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QShowEvent>
 #include <QStyle>
 #include <QToolButton>
 
 #include "gui/speedbutton.h"
 #include "gui/vcltimer.h"
 #include "link/form2.h"
+#include "panel/canvasqt.h"
+#include "panel/disposition.h"
+#include "panel/images.h"
 #include "panel/modules.h"
 #include "system/module.h"
 
 namespace {
 
+// The keys are pictured; the buttons over them are transparent and only darken while pressed.
+constexpr const char* kStyleTouche =
+    "QToolButton { background: transparent; border: none; }"
+    "QToolButton:pressed { background: rgba(0, 0, 0, 70); border-radius: 4px; }";
+
 // Every control sits at fixed coordinates of the client area, as on the supply's panel picture.
-QToolButton* BoutonPanneau(QWidget* parent, int x, int y, int l, int h, const char* bulle,
-                           bool plat) {
+QToolButton* BoutonPanneau(QWidget* parent, RECTPANNEAU place, const char* bulle) {
     auto* b = new QToolButton(parent);
-    b->setGeometry(x, y, l, h);
+    b->setGeometry(place.x, place.y, place.l, place.h);
     b->setToolTip(QString::fromUtf8(bulle));
     b->setCursor(Qt::PointingHandCursor);
-    b->setAutoRaise(plat);
+    b->setStyleSheet(QString::fromLatin1(kStyleTouche));
     b->hide();
     return b;
 }
 
-QFrame* Cadre(QWidget* parent, int x, int y) {
+// A display's area. The picture draws its window; the frame itself is not seen.
+QFrame* Cadre(QWidget* parent, RECTPANNEAU place) {
     auto* f = new QFrame(parent);
-    f->setGeometry(x, y, 112, 58);
-    f->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    f->setGeometry(place.x, place.y, place.l, place.h);
+    f->setFrameStyle(QFrame::NoFrame);
+    f->setAttribute(Qt::WA_TransparentForMouseEvents);
     f->hide();
     return f;
 }
@@ -55,11 +69,13 @@ QIcon IconeGrisable(const QIcon& source) {
     return icone;
 }
 
-QLabel* Image(QWidget* parent, int x, int y, int l, int h) {
-    auto* i = new QLabel(parent);
-    i->setGeometry(x, y, l, h);
+QLabel* Image(QWidget* parent, RECTPANNEAU place, IMAGEPANNEAU quelle) {
+    auto* i = new ImagePanneau(parent);
+    i->setGeometry(place.x, place.y, place.l, place.h);
     i->setAlignment(Qt::AlignCenter);
     i->setEnabled(false);
+    const QImage image = ChargeImagePanneau(quelle);
+    if (!image.isNull()) i->setPixmap(QPixmap::fromImage(image));
     return i;
 }
 
@@ -104,9 +120,51 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     Image3->hide();
     HelpContext = 10;
     setFixedSize(kLargeurClient, kHauteurClient + menuBar()->sizeHint().height());
+
+    // The application coming back to the front redraws the displays, as activation does.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState e) {
+        if (e == Qt::ApplicationActive && Connecte == 1) RedessinePanneau();
+    });
+}
+
+// Centred on the screen the first time it is shown.
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (centre_) return;
+    centre_ = true;
+    if (const QScreen* ecran = screen()) {
+        QRect cadre = frameGeometry();
+        cadre.moveCenter(ecran->availableGeometry().center());
+        move(cadre.topLeft());
+    }
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && Connecte == 1)
+        RedessinePanneau();
+}
+
+bool TForm1::eventFilter(QObject* objet, QEvent* event) {
+    const bool etendue = objet == Image2;
+    if (objet != Image2 && objet != Image3) return QMainWindow::eventFilter(objet, event);
+    auto* image = static_cast<QLabel*>(objet);
+    if (event->type() == QEvent::MouseMove) {
+        const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
+        etendue ? Image2MouseMove(p.x(), p.y()) : Image3MouseMove(p.x(), p.y());
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* souris = static_cast<QMouseEvent*>(event);
+        if (souris->button() == Qt::LeftButton &&
+            image->rect().contains(souris->position().toPoint()))
+            etendue ? Image2Click() : Image3Click();
+    }
+    return false;
 }
 
 TForm1::~TForm1() {
+    // The process's end closes it too; a window made again (tests) must find the port free.
+    CloseHandle(PortComm);
+    delete Canvas;
     delete moduleA;
     delete moduleB;
     delete moduleC;
@@ -226,44 +284,67 @@ void TForm1::ConstruitBarreOutils() {
 }
 
 void TForm1::ConstruitPanneau() {
-    Image1 = Image(Client, 15, 39, 600, 255);
-    Image2 = Image(Client, 15, 39, 601, 255);
-    Image3 = Image(Client, 16, 38, 601, 255);
+    Image1 = Image(Client, kPlaceImage1, IMAGEPANNEAU::Accueil);
+    Image2 = Image(Client, kPlaceImage2, IMAGEPANNEAU::Etendue);
+    Image3 = Image(Client, kPlaceImage3, IMAGEPANNEAU::Standard);
+    // The pictures report the mouse over their displays and the clicks on them.
+    for (QLabel* image : {Image2, Image3}) {
+        image->setMouseTracking(true);
+        image->installEventFilter(this);
+    }
 
-    BevelAffAlimA = Cadre(Client, 71, 107);
-    BevelAffAlimB = Cadre(Client, 258, 107);
-    BevelAffAlimC = Cadre(Client, 445, 107);
-    BevelAffSelect = Cadre(Client, 375, 108);
+    BevelAffAlimA = Cadre(Client, kCadreAlimA);
+    BevelAffAlimB = Cadre(Client, kCadreAlimB);
+    BevelAffAlimC = Cadre(Client, kCadreAlimC);
+    BevelAffSelect = Cadre(Client, kCadreSelect);
+
+    // Above the pictures, under the lamps and keys.
+    Overlay = QImage(kLargeurClient, kHauteurClient, QImage::Format_ARGB32_Premultiplied);
+    Overlay.fill(Qt::transparent);
+    Canvas = new CanvasQt(&Overlay);
+    CalqueAffichage = new Calque(Client, &Overlay);
+    CalqueAffichage->setGeometry(0, 0, kLargeurClient, kHauteurClient);
 
     LedAlimA = new Voyant(Client);
-    LedAlimA->setGeometry(196, 199, 10, 15);
+    LedAlimA->setGeometry(kVoyantA.x, kVoyantA.y, kVoyantA.l, kVoyantA.h);
     LedAlimB = new Voyant(Client);
-    LedAlimB->setGeometry(423, 201, 10, 10);
+    LedAlimB->setGeometry(kVoyantB.x, kVoyantB.y, kVoyantB.l, kVoyantB.h);
     LedAlimC = new Voyant(Client);
-    LedAlimC->setGeometry(508, 201, 10, 10);
+    LedAlimC->setGeometry(kVoyantC.x, kVoyantC.y, kVoyantC.l, kVoyantC.h);
     for (Voyant* v : {LedAlimA, LedAlimB, LedAlimC}) v->hide();
 
-    ButtonAAdd10 = BoutonPanneau(Client, 99, 168, 25, 25, "+1Volt", false);
-    ButtonAAdd1 = BoutonPanneau(Client, 135, 168, 25, 25, "+0.1Volt", false);
-    ButtonASub10 = BoutonPanneau(Client, 99, 202, 25, 25, "-1Volt", false);
-    ButtonASub1 = BoutonPanneau(Client, 135, 202, 25, 25, "-0.1Volt", false);
-    ButtonBAdd10 = BoutonPanneau(Client, 284, 168, 25, 25, "+1Volt", false);
-    ButtonBAdd1 = BoutonPanneau(Client, 321, 168, 25, 25, "+0.1Volt", false);
-    ButtonBSub10 = BoutonPanneau(Client, 284, 202, 25, 25, "-1Volt", false);
-    ButtonBSub1 = BoutonPanneau(Client, 321, 202, 25, 25, "-0.1Volt", false);
-    ButtonCAdd10 = BoutonPanneau(Client, 473, 168, 25, 25, "+1Volt", false);
-    ButtonCAdd1 = BoutonPanneau(Client, 509, 168, 25, 25, "+0.1Volt", false);
-    ButtonCSub10 = BoutonPanneau(Client, 473, 202, 25, 25, "-1Volt", false);
-    ButtonCSub1 = BoutonPanneau(Client, 509, 202, 25, 25, "-0.1Volt", false);
-    ButtonSelectA = BoutonPanneau(Client, 73, 232, 112, 40, "Sélection de l'alimentation A", true);
-    ButtonSelectB = BoutonPanneau(Client, 296, 235, 39, 37, "Sélection de l'alimentation B", true);
-    ButtonSelectC = BoutonPanneau(Client, 483, 230, 43, 41, "Sélection de l'alimentation C", true);
-    ButtonAdd10 = BoutonPanneau(Client, 267, 105, 25, 25, "+1Volt", false);
-    ButtonAdd1 = BoutonPanneau(Client, 307, 105, 25, 25, "+0.1Volt", false);
-    ButtonSub10 = BoutonPanneau(Client, 267, 142, 25, 25, "-1Volt", false);
-    ButtonSub1 = BoutonPanneau(Client, 307, 142, 25, 25, "-0.1Volt", false);
-    ButtonSelect = BoutonPanneau(Client, 528, 122, 25, 25, "Sélection de l'alimentation", false);
+    const char* const bulles[4] = {"+1Volt", "+0.1Volt", "-1Volt", "-0.1Volt"};
+    QToolButton** const touches[3][4] = {
+        {&ButtonAAdd10, &ButtonAAdd1, &ButtonASub10, &ButtonASub1},
+        {&ButtonBAdd10, &ButtonBAdd1, &ButtonBSub10, &ButtonBSub1},
+        {&ButtonCAdd10, &ButtonCAdd1, &ButtonCSub10, &ButtonCSub1}};
+    const RECTPANNEAU* const places[3] = {kTouchesA, kTouchesB, kTouchesC};
+    for (int sortie = 0; sortie < 3; ++sortie)
+        for (int k = 0; k < 4; ++k)
+            *touches[sortie][k] = BoutonPanneau(Client, places[sortie][k], bulles[k]);
+    ButtonSelectA = BoutonPanneau(Client, kSelectionA, "Sélection de l'alimentation A");
+    ButtonSelectB = BoutonPanneau(Client, kSelectionB, "Sélection de l'alimentation B");
+    ButtonSelectC = BoutonPanneau(Client, kSelectionC, "Sélection de l'alimentation C");
+    QToolButton** const communes[4] = {&ButtonAdd10, &ButtonAdd1, &ButtonSub10, &ButtonSub1};
+    for (int k = 0; k < 4; ++k)
+        *communes[k] = BoutonPanneau(Client, kTouchesStandard[k], bulles[k]);
+    ButtonSelect = BoutonPanneau(Client, kToucheSelection, "Sélection de l'alimentation");
     for (QToolButton* b : BoutonsPasSorties()) b->setEnabled(false);
+
+    const std::pair<QToolButton*, void (TForm1::*)()> gestionnaires[] = {
+        {ButtonAAdd10, &TForm1::ButtonAAdd10Click},   {ButtonAAdd1, &TForm1::ButtonAAdd1Click},
+        {ButtonASub10, &TForm1::ButtonASub10Click},   {ButtonASub1, &TForm1::ButtonASub1Click},
+        {ButtonBAdd10, &TForm1::ButtonBAdd10Click},   {ButtonBAdd1, &TForm1::ButtonBAdd1Click},
+        {ButtonBSub10, &TForm1::ButtonBSub10Click},   {ButtonBSub1, &TForm1::ButtonBSub1Click},
+        {ButtonCAdd10, &TForm1::ButtonCAdd10Click},   {ButtonCAdd1, &TForm1::ButtonCAdd1Click},
+        {ButtonCSub10, &TForm1::ButtonCSub10Click},   {ButtonCSub1, &TForm1::ButtonCSub1Click},
+        {ButtonSelectA, &TForm1::ButtonSelectAClick}, {ButtonSelectB, &TForm1::ButtonSelectBClick},
+        {ButtonSelectC, &TForm1::ButtonSelectCClick}, {ButtonAdd10, &TForm1::ButtonAdd10Click},
+        {ButtonAdd1, &TForm1::ButtonAdd1Click},       {ButtonSub10, &TForm1::ButtonSub10Click},
+        {ButtonSub1, &TForm1::ButtonSub1Click},       {ButtonSelect, &TForm1::ButtonSelectClick},
+    };
+    for (const auto& [bouton, gestionnaire] : gestionnaires)
+        connect(bouton, &QToolButton::clicked, this, gestionnaire);
 }
 
 std::array<QToolButton*, 12> TForm1::BoutonsPasSorties() const {
@@ -327,6 +408,23 @@ QString BarreEtat::panneau(int index) const {
 
 int BarreEtat::largeurPanneau(int index) const {
     return index >= 0 && index < kNombrePanneaux ? panneaux_[index]->width() : 0;
+}
+
+void ImagePanneau::paintEvent(QPaintEvent*) {
+    const QPixmap image = pixmap();
+    if (image.isNull()) return;
+    QPainter p(this);
+    p.drawPixmap((width() - image.width()) / 2, (height() - image.height()) / 2, image);
+}
+
+Calque::Calque(QWidget* parent, const QImage* image) : QWidget(parent), image_(image) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void Calque::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    p.drawImage(event->rect(), *image_, event->rect());
 }
 
 void Voyant::paintEvent(QPaintEvent*) {

@@ -2,6 +2,8 @@
 // It owns everything that outlives one dialog (supply state, port, display modules); the other
 // windows read and write these fields directly.
 #pragma once
+#include <QImage>
+#include <QLabel>
 #include <QMainWindow>
 #include <array>
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include "gui/speedbutton.h"
 #include "link/commandes.h"
 #include "link/etatalim.h"
+#include "panel/touches.h"
 #include "system/comm.h"
 #include "vitrine/vitrine.h"
 
@@ -23,6 +26,10 @@ class QWidget;
 class QCloseEvent;
 class BarreEtat;
 class Voyant;
+class Calque;
+class CanvasQt;
+class QShowEvent;
+class QEvent;
 class VclTimer;
 
 class TForm1 : public QMainWindow {
@@ -77,9 +84,25 @@ class TForm1 : public QMainWindow {
     // Whether "Ouvrir le port" is offered (a settings file was read, or a connect was tried).
     bool OuverturePortOfferte() const;
 
-    // --- Panel views (panel/vues.cpp) ---
+    // --- Setpoints (link/consigne.cpp) ---
+    // 0 accepted, 1 lost link, 2 refused or short circuit (the user has been told).
+    [[nodiscard]] int EnvoieConsigne(SORTIEALIM& sortie, uint32_t valeur);
+    void Memorise(char lettre);
+
+    // --- Panel views and redraw (panel/vues.cpp) ---
     void RedessinePanneau();
     SORTIEALIM* SortieSelectionnee();
+    void DessineAlimA();
+    void DessineAlimB();
+    void DessineAlimC();
+    void DessineAlimSelect();
+    void EncadreSelection();
+    void EncadreAlim(QFrame* cadre);
+    // The displays and the silver frame, drawn by the display library through Canvas and kept
+    // between repaints; a transparent pixel shows the picture under it.
+    QImage Overlay;
+    CanvasQt* Canvas = nullptr;
+    Calque* CalqueAffichage = nullptr;
 
     // --- Controls (built in form1.cpp) ---
     QMenu* MenuFichier;
@@ -163,6 +186,34 @@ class TForm1 : public QMainWindow {
     void ButtonVerrouClick();
     void TimerIccTimer();
 
+    // --- Handlers: step and selection keys (panel/touchespanneau.cpp) ---
+    void ButtonAAdd10Click();
+    void ButtonAAdd1Click();
+    void ButtonASub10Click();
+    void ButtonASub1Click();
+    void ButtonBAdd10Click();
+    void ButtonBAdd1Click();
+    void ButtonBSub10Click();
+    void ButtonBSub1Click();
+    void ButtonCAdd10Click();
+    void ButtonCAdd1Click();
+    void ButtonCSub10Click();
+    void ButtonCSub1Click();
+    void ButtonSelectAClick();
+    void ButtonSelectBClick();
+    void ButtonSelectCClick();
+    void ButtonAdd10Click();
+    void ButtonAdd1Click();
+    void ButtonSub10Click();
+    void ButtonSub1Click();
+    void ButtonSelectClick();
+
+    // --- Handlers: the pictures' mouse areas and clicks (panel/vues.cpp) ---
+    void Image2MouseMove(int x, int y);
+    void Image3MouseMove(int x, int y);
+    void Image2Click();
+    void Image3Click();
+
     // --- Handlers: views, sequence, about (panel/vues.cpp) and quit (form1.cpp) ---
     void Standard1Click();
     void Etendu1Click();
@@ -173,6 +224,9 @@ class TForm1 : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* objet, QEvent* event) override;
 
   private:
     // What the connect and the disconnect do to one control: switch it on, off, or leave it
@@ -196,6 +250,14 @@ class TForm1 : public QMainWindow {
     void AspectLibre();
     void LibereClavier();
     void AfficheBoutonsPanneau(bool etendu, bool visible);
+    // One output's module from its record, in its frame (step 1 of every display).
+    void DessineModule(MODULE3AFFICHEURS* module, QFrame* cadre, const SORTIEALIM& sortie);
+    void EffaceAffichages();
+    void ToucheEtendue(char lettre, TOUCHE touche);
+    void ToucheStandard(TOUCHE touche);
+    void ToucheSelection(char lettreEnvoyee, bool etendue);
+    bool centre_ = false;
+    bool boitePerteOuverte_ = false;  // the lost-link box is up: one box for one lost link
     // The twelve step buttons of the extended view, A then B then C.
     std::array<QToolButton*, 12> BoutonsPasSorties() const;
     int InterrogeCourtCircuit(bool& repondu);
@@ -213,6 +275,30 @@ class BarreEtat : public QWidget {
 
   private:
     QLabel* panneaux_[kNombrePanneaux];
+};
+
+// A picture of the panel. Shown as drawn even while disabled: being disabled only means it
+// takes no mouse input, as the view not in force does.
+class ImagePanneau : public QLabel {
+    Q_OBJECT
+  public:
+    using QLabel::QLabel;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The overlay's window: paints TForm1's Overlay over the pictures, lets the mouse through.
+class Calque : public QWidget {
+    Q_OBJECT
+  public:
+    Calque(QWidget* parent, const QImage* image);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    const QImage* image_;
 };
 
 // A lamp of the front panel: a red filled ellipse without outline.

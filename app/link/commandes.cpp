@@ -46,6 +46,9 @@ void FormeConsigne(TAMPONECHANGE& t, char lettre, char signe, uint32_t valeur) {
 }
 
 void FormeMemorise(TAMPONECHANGE& t, char lettre) { Forme(t, "m%c\r", lettre); }
+void FormeSelectionne(TAMPONECHANGE& t, char commande, char lettre) {
+    Forme(t, "%1c%1c%s", commande, lettre, "\r");
+}
 void FormeCourtCircuit(TAMPONECHANGE& t) { Forme(t, "%s", "I?\r"); }
 void FormeVerrou(TAMPONECHANGE& t) { Forme(t, "%s", "v\r"); }
 void FormeLitVerrou(TAMPONECHANGE& t) { Forme(t, "%s", "v?\r"); }

@@ -49,6 +49,8 @@ void FormeLitSelection(TAMPONECHANGE& t, const ETATALIM& etat);
 void FormeEcritSelection(TAMPONECHANGE& t, const ETATALIM& etat);
 void FormeConsigne(TAMPONECHANGE& t, char lettre, char signe, uint32_t valeur);
 void FormeMemorise(TAMPONECHANGE& t, char lettre);
+// Selection command: the selection command letter, then the output letter, CR ("sa\r", "sB\r").
+void FormeSelectionne(TAMPONECHANGE& t, char commande, char lettre);
 void FormeCourtCircuit(TAMPONECHANGE& t);
 void FormeVerrou(TAMPONECHANGE& t);
 void FormeLitVerrou(TAMPONECHANGE& t);

@@ -107,10 +107,17 @@ int TForm1::LitCourtCircuit() {
 bool TForm1::TraiteErreurComm(int code) {
     if (code == kFait) return false;
     if (code != kLiaisonPerdue) return true;
+    // One lost link, one box: an exchange made while the box is up (a timer's) meets the same
+    // dead line and is already being reported.
+    if (boitePerteOuverte_) return true;
     Form7->ButtonFinSequence->click();
     Form7->Timer1->setEnabled(false);
+    // The watch would only meet the dead line again while the box is up.
+    TimerIcc->setEnabled(false);
+    boitePerteOuverte_ = true;
     Boite("L'alimentation n'est pas connectée ! Vérifier les connections",
           "Erreur de communication");
+    boitePerteOuverte_ = false;
     FermeCommunication();
     return true;
 }
@@ -179,6 +186,7 @@ void TForm1::FermeCommunication() {
     setWindowTitle(QString::fromUtf8("Kalvor non connectée"));
 
     AppliqueReglesLiaison(false);
+    EffaceAffichages();
     Form7->reject();
     StatusBar->setPanneau(1, QString::fromUtf8("Non connectée"));
 }
@@ -323,7 +331,13 @@ void TForm1::ButtonVerrouClick() {
 }
 
 void TForm1::TimerIccTimer() {
-    const int code = LitCourtCircuit();
+    bool repondu = false;
+    const int code = InterrogeCourtCircuit(repondu);
+    // A line gone dead while idle must not go on saying "Connectée".
+    if (!repondu) {
+        TraiteErreurComm(kLiaisonPerdue);
+        return;
+    }
     if (Standard1->isEnabled()) {
         for (Voyant* v : {LedAlimA, LedAlimB, LedAlimC}) v->hide();
     } else {

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "fenetres.h"
 #include "form1.h"
@@ -53,6 +54,30 @@ void Programme::Connecte() {
 
 void Programme::PendantModal(std::function<void()> action) {
     QTimer::singleShot(0, std::move(action));
+}
+
+void Programme::PendantDialogue(QDialog* dialogue, std::function<void()> action) {
+    auto* attente = new QTimer;
+    auto debut = std::make_shared<QElapsedTimer>();
+    debut->start();
+    attente->setInterval(5);
+    QObject::connect(attente, &QTimer::timeout, [=]() mutable {
+        if (dialogue->isVisible() && action) {
+            auto a = std::move(action);
+            action = nullptr;
+            a();
+        }
+        if (!action && !dialogue->isVisible()) {
+            attente->stop();
+            attente->deleteLater();
+        } else if (debut->elapsed() > 5000) {
+            ADD_FAILURE() << "dialog still open after 5 s";
+            dialogue->reject();
+            attente->stop();
+            attente->deleteLater();
+        }
+    });
+    attente->start();
 }
 
 bool Programme::Attend(const std::function<bool()>& condition, int ms) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDialog>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
@@ -30,6 +31,9 @@ class Programme : public ::testing::Test {
     void OublieCommandes() { supply.clearLog(); }
     // Runs `action` as soon as the next modal dialog's event loop is running.
     static void PendantModal(std::function<void()> action);
+    // Runs `action` once `dialogue` is shown (modal or not); rejects it after 5 s of waiting for
+    // an action that never closes it, so a test fails instead of hanging.
+    static void PendantDialogue(QDialog* dialogue, std::function<void()> action);
     // Pumps events until `condition` holds or `ms` pass.
     static bool Attend(const std::function<bool()>& condition, int ms);
 

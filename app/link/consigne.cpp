@@ -1,0 +1,78 @@
+// Setpoints: one output's new value, the supply's verdict, the read-back and the store.
+#include <QAction>
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <cstdio>
+
+#include "fenetres.h"
+#include "form1.h"
+#include "link/form5.h"
+#include "sequence/form7.h"
+#include "system/messagebox.h"
+
+namespace {
+
+// Largest value sent, in tenths of a volt; anything above (a step below zero wraps above it
+// too) is refused here without an exchange.
+constexpr uint32_t kValeurMax = 150;
+
+constexpr UINT kBoite = MB_ICONERROR | MB_TASKMODAL | MB_OK;
+
+}  // namespace
+
+int TForm1::EnvoieConsigne(SORTIEALIM& sortie, uint32_t valeur) {
+    TAMPONECHANGE t;
+    FormeConsigne(t, sortie.Nom[0], sortie.Signe, valeur);
+    if (valeur > kValeurMax) {
+        std::snprintf(t.texte, sizeof t.texte, "%s", kRepDepassement);
+    } else {
+        Echange(t, kCmdConsigne);
+        if (EstVide(t)) return kLiaisonPerdue;
+    }
+
+    if (EstReponse(t, kRepDepassement)) {
+        if (!Form5->AfficheDepassements()) return kArrete;
+        Form7->ButtonFinSequence->click();
+        Image2->update();
+        Image3->update();
+        MessageBoxA(nullptr, "Hors caractéristiques !", "Dépassement", kBoite);
+        for (QFrame* f : {BevelAffAlimA, BevelAffAlimB, BevelAffAlimC, BevelAffSelect})
+            f->setEnabled(true);
+        // The record takes the value the supply reports; a lost link there is reported inside.
+        static_cast<void>(LitSortie(sortie));
+        if (Connecte == 1) RedessinePanneau();
+        return kArrete;
+    }
+    if (EstReponse(t, kRepCourtCircuit)) {
+        Form7->ButtonFinSequence->click();
+        MessageBoxA(nullptr, "Vérifier les sorties de l'alimentation.", "COURT-CIRCUIT",
+                    kBoite | MB_HELP);
+        DessineAlimSelect();
+        if (Standard1->isEnabled()) RedessinePanneau();
+        return kArrete;
+    }
+    if (EstReponse(t, kRepErreurLecture)) return kLiaisonPerdue;
+
+    sortie.Valeur = valeur;
+    // The read-back's result is not used: the accepted value stands.
+    static_cast<void>(LitSortie(sortie));
+    if (Connecte == 1 && Form5->MemoriseModifications() && !Form7->isVisible())
+        Memorise(sortie.Nom[0]);
+    return kFait;
+}
+
+void TForm1::Memorise(char lettre) {
+    TAMPONECHANGE t;
+    FormeMemorise(t, lettre);
+    Echange(t, kCmdMemorise);
+    // Any answer but "Erreur", none included, counts as done.
+    if (!EstReponse(t, kRepErreurSelection)) return;
+    if (Form5->AfficheDepassements()) {
+        Form7->ButtonFinSequence->click();
+        MessageBoxA(nullptr, "La mémorisation a echouée!", "MEMORISATION", kBoite | MB_HELP);
+        DessineAlimSelect();
+    }
+    if (Standard1->isEnabled()) RedessinePanneau();
+}
