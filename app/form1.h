@@ -13,6 +13,7 @@
 #include "link/commandes.h"
 #include "link/etatalim.h"
 #include "panel/touches.h"
+#include "sequence/evenement.h"
 #include "system/comm.h"
 #include "vitrine/vitrine.h"
 
@@ -83,6 +84,12 @@ class TForm1 : public QMainWindow {
     bool TraiteErreurComm(int code);
     // Whether "Ouvrir le port" is offered (a settings file was read, or a connect was tried).
     bool OuverturePortOfferte() const;
+
+    // --- Sequence events (the list is kept here; sequence/ works on it; applied by
+    // link/applique.cpp) ---
+    EVENEMENT Evenements[kNombreEvenements]{};
+    EVENEMENT* EvenementCourant = nullptr;  // set by the sequence window's creation
+    void AppliqueEvenement(const EVENEMENT* evenement);
 
     // --- Setpoints (link/consigne.cpp) ---
     // 0 accepted, 1 lost link, 2 refused or short circuit (the user has been told).

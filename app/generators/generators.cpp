@@ -1,5 +1,6 @@
 // Generator windows: created at start and shown modally by the sequence window. Their controls
 // come with the generators themselves.
+#include <QLabel>
 #include <QString>
 
 #include "generators/form10.h"
@@ -23,4 +24,6 @@ TForm10::TForm10(QWidget* parent) : QDialog(parent) {
 }
 TForm11::TForm11(QWidget* parent) : QDialog(parent) {
     Dessine(this, "Saisie au clavier", 263, 149);
+    LabelHeure = new QLabel(QString::fromUtf8("Durée:"), this);
+    LabelHeure->setGeometry(8, 12, 60, 17);
 }

@@ -1,19 +1,175 @@
-// "Séquence automatisée": the event list, its runner and the oscilloscope.
+// "Séquence automatisée": the event list and its table, the runner, the time modes, sequence
+// files and the oscilloscope. The list itself is the main window's array; the table only shows
+// it.
 #pragma once
 #include <QDialog>
+#include <cstdint>
 
+#include "sequence/evenement.h"
+#include "sequence/oscillo.h"
+#include "system/sysinfo.h"
+
+class QAction;
+class QCustomPlot;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QFrame;
 class QPushButton;
+class QTableWidget;
+class QToolButton;
+class QKeyEvent;
+class QMouseEvent;
+class QShowEvent;
 class VclTimer;
 
 class TForm7 : public QDialog {
     Q_OBJECT
   public:
     explicit TForm7(QWidget* parent = nullptr);
+    int HelpContext = 15;
 
+    // --- Menus (form7.cpp) ---
+    QMenuBar* Menu;
+    QMenu* MenuTempoFichier;
+    QAction* MenuTempoFichierOuvrir;
+    QAction* MenuTempoFichierEnregistrersous;
+    QAction* Quitter1;  // "Fermer"
+    QMenu* MenuTempoTemps;
+    QAction* MenuTempoTempsAbsolu;
+    QAction* MenuTempoTempsRelatif;
+    QMenu* MenuTempoOscillo;
+    QAction* MenuTempoOptionsGraphique;  // "Actif"
+    QMenu* MenuPointsParEcran;
+    QAction* N751;   // "5"
+    QAction* N1001;  // "10"
+    QAction* N201;   // "20"
+    QAction* N301;   // "30"
+    QAction* N401;   // "40"
+    QAction* N501;   // "50"
+    QMenu* MenuSignaux;
+    QAction* MenuPeriodiq;
+    QAction* MenuRampe;
+    QAction* MenuMainLevee;
+    QMenu* MenuOptions;
+    QAction* Prfrences1;
+    QMenu* MenuAide;
+    QAction* Rubriquesdaide1;
+    QAction* Apropos1;
+
+    // --- Toolbar (form7.cpp) ---
+    QToolButton* ButtonOuvrirFichTBar;
+    QToolButton* ButtonEnregisterFichTBar;
+    QToolButton* ButtonOscillo;
+    QToolButton* ButtonPeriodiq;
+    QToolButton* ButtonRampe;
+    QToolButton* ButtonMainlevee;
+    QToolButton* SpeedButton1;
+
+    // --- Table (form7.cpp) ---
+    QTableWidget* Table2;
+    QPushButton* BitBtn1;  // "Effacer la table"
+    QPushButton* ButtonFermer;
+
+    // --- Runner and time modes (deroulement.cpp) ---
+    QPushButton* ButtonDepartSequence;
+    QPushButton* ButtonDepartSequenceBoucle;
+    QPushButton* ButtonPaspPas;
     QPushButton* ButtonFinSequence;  // "Arrêt": every stop of a run goes through its click
-    VclTimer* Timer;                 // the runner's clock
-    VclTimer* Timer1;                // oscilloscope sampling, 10 ms
-    int HelpContext = 0;
+    QFrame* Panel2;
+    QLabel* Label9;
+    QLabel* LabelNoLigne;
+    QPushButton* Button1;  // the time-mode toggle
+    QLabel* Label8;
+    QLabel* LabelModeTemps;
+    VclTimer* Timer;  // the runner's clock
+    uint8_t EnBoucle = 0;
+    uint8_t DemandeArret = 0;
 
+    // --- Oscilloscope (oscilloscope.cpp) ---
+    QCustomPlot* Chart1;
+    QToolButton* ButtonVoieA;
+    QToolButton* ButtonVoieB;
+    QToolButton* ButtonVoieC;
+    QLabel* Labelsortie;
+    QPushButton* ButtonRafraichir;
+    VclTimer* Timer1;  // sampling, 10 ms
+    int32_t PointsParEcran = 10;
+    TRACES Traces;  // what the chart shows, kept even while it is not drawn
+
+    // --- List operations (form7.cpp) ---
+    void AfficheTable();
+    void InsereLigne();
+    void SupprimeLigne();
+
+    // --- Handlers: table and window (form7.cpp) ---
+    void BitBtn1Click();
+    void Table2MouseDown(Qt::MouseButton bouton, const QPoint& position);
+    void Table2DblClick();
+    void Quitter1Click();
+    void Rubriquesdaide1Click();
+    void Apropos1Click();
+    void Prfrences1Click();
+    void SpeedButton1Click();
+
+    // --- Handlers: runner and time modes (deroulement.cpp) ---
+    void ButtonDepartSequenceClick();
+    void ButtonDepartSequenceBoucleClick();
+    void ButtonPaspPasClick();
     void ButtonFinSequenceClick();
+    void TimerTimer();
+    void MenuTempoTempsAbsoluClick();
+    void MenuTempoTempsRelatifClick();
+    void Button1Click();
+
+    // --- Handlers: sequence files (fichiers.cpp) ---
+    void MenuTempoFichierOuvrirClick();
+    void MenuTempoFichierEnregistrersousClick();
+
+    // --- Handlers: oscilloscope (oscilloscope.cpp) ---
+    void MenuTempoOptionsGraphiqueClick();
+    void ButtonOscilloClick();
+    void N751Click();
+    void N1001Click();
+    void N201Click();
+    void N301Click();
+    void N401Click();
+    void N501Click();
+    void ButtonRafraichirClick();
+    void ButtonVoieAClick();
+    void ButtonVoieBClick();
+    void ButtonVoieCClick();
+    void Timer1Timer();
+
+    // The table's current row, 1-based (0 when there is none), and setting it (1 to 1001).
+    int RangeeCourante() const;
+    void FixeRangeeCourante(int rangee);
+
+  protected:
+    bool eventFilter(QObject* objet, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void ConstruitMenus();
+    void ConstruitBarreOutils();
+    void ConstruitTable();
+    void ConstruitDeroulement();
+    void ConstruitOscilloscope();  // oscilloscope.cpp
+    void ChoisitPointsParEcran(QAction* choix, int n);
+    // Hands the traces to the chart and asks for one repaint, only while it can be seen.
+    void MontreTraces();
+    void DemarreCycle(bool boucle);
+    void FinDeCycle(bool rangeeUn);
+    void EcritEntetes();
+    void ContextesAide();
+
+    EVENEMENT Courant_{};  // the main window's work record
 };
+
+// The local time the runner compares in absolute mode; tests put a clock of their own here.
+extern void (*HeureLocaleSequence)(SYSTEMTIME*);
+
+// Slot index and runner flag that outlive a run.
+extern int32_t IndexEvenement;
+extern uint8_t RepriseBoucle;

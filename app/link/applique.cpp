@@ -1,0 +1,41 @@
+// One sequence event made a setpoint: its signed range checked, then handed on unsigned.
+#include <QPushButton>
+
+#include "fenetres.h"
+#include "form1.h"
+#include "link/form5.h"
+#include "sequence/form7.h"
+#include "system/messagebox.h"
+
+namespace {
+constexpr int64_t kLimite = 150;  // tenths of a volt, either sign
+}
+
+void TForm1::AppliqueEvenement(const EVENEMENT* evenement) {
+    int64_t v = 0;  // a file may hold any value: no overflow on negating it
+    switch (evenement->Sortie) {
+        case 'A':
+            SortieCourante = &EtatAlim.SortieA;
+            // The symmetric output keeps its own sign; a minus makes the value negative.
+            v = evenement->Signe == '-' ? -int64_t{evenement->Valeur} : evenement->Valeur;
+            break;
+        case 'B':
+        case 'C':
+            SortieCourante = evenement->Sortie == 'B' ? &EtatAlim.SortieB : &EtatAlim.SortieC;
+            SortieCourante->Signe = evenement->Signe;
+            v = evenement->Valeur;
+            break;
+        default:
+            return;
+    }
+    if (v < -kLimite || v > kLimite) {
+        if (!Form5->AfficheDepassements()) return;
+        Form7->ButtonFinSequence->click();
+        MessageBoxA(nullptr, "Hors caractéristiques !", "DEPASSEMENT",
+                    MB_ICONERROR | MB_TASKMODAL | MB_OK | MB_HELP);
+        TraiteErreurComm(LitSortie(*SortieCourante));
+        return;
+    }
+    // Handed on unsigned: a negative value for A arrives far above 150 and is refused there.
+    TraiteErreurComm(EnvoieConsigne(*SortieCourante, static_cast<uint32_t>(v)));
+}

@@ -1,0 +1,569 @@
+// The sequence window against the simulated supply: the table, the time modes, the runner and
+// the sequence files.
+#include <QAction>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+
+#include "fenetres.h"
+#include "form1.h"
+#include "gui/filedialogrecorder.h"
+#include "gui/vcltimer.h"
+#include "link/form5.h"
+#include "programme.h"
+#include "sequence/form7.h"
+#include "sequence/liste.h"
+
+using Cmds = std::vector<std::string>;
+using Horloge = std::chrono::steady_clock;
+
+namespace {
+
+const char* const kPerdue = "L'alimentation n'est pas connectée ! Vérifier les connections";
+
+EVENEMENT Ev(int h, int m, int s, int d, char sortie, char signe, int valeur) {
+    EVENEMENT e{};
+    e.Heure = h;
+    e.Minute = m;
+    e.Seconde = s;
+    e.Dixieme = d;
+    e.Sortie = sortie;
+    e.Signe = signe;
+    e.Valeur = valeur;
+    return e;
+}
+
+// Puts the events in the list (numbered) and shows them.
+void Liste(std::initializer_list<EVENEMENT> evenements) {
+    EffaceListe(Form1->Evenements);
+    int k = 0;
+    for (EVENEMENT e : evenements) {
+        e.NoLigne = k + 1;
+        e.Mode = Form7->MenuTempoTempsRelatif->isChecked() ? kModeRelatif : kModeAbsolu;
+        Form1->Evenements[k++] = e;
+    }
+    Form7->AfficheTable();
+}
+
+std::string Cellule(int rangee, int colonne) {
+    return Form7->Table2->item(rangee - 1, colonne - 1)->text().toStdString();
+}
+
+// Setpoints only (letter, sign, two digits), as the supply received them, with their times.
+class Chronologie {
+  public:
+    explicit Chronologie(alimsim::PtyServer& supply) : supply_(supply) {
+        debut_ = Horloge::now();
+        supply.setOnCommand([this] {
+            const auto t = Horloge::now();
+            const std::vector<std::string> c = supply_.commands();
+            std::lock_guard<std::mutex> verrou(m_);
+            if (!c.empty() && c.back().size() == 4 && (c.back()[1] == '+' || c.back()[1] == '-'))
+                recu_.push_back(
+                    {c.back(), std::chrono::duration<double, std::milli>(t - debut_).count()});
+        });
+    }
+    ~Chronologie() { supply_.setOnCommand(nullptr); }
+    std::vector<std::pair<std::string, double>> Recu() {
+        std::lock_guard<std::mutex> verrou(m_);
+        return recu_;
+    }
+    Cmds Consignes() {
+        Cmds c;
+        for (const auto& [cmd, t] : Recu()) c.push_back(cmd);
+        return c;
+    }
+
+  private:
+    alimsim::PtyServer& supply_;
+    Horloge::time_point debut_;
+    std::mutex m_;
+    std::vector<std::pair<std::string, double>> recu_;
+};
+
+SYSTEMTIME g_heure{};
+void HeureFixe(SYSTEMTIME* t) { *t = g_heure; }
+
+}  // namespace
+
+class SequenceTable : public Programme {};
+class SequenceTemps : public Programme {};
+class SequenceDeroulement : public Programme {
+  protected:
+    void TearDown() override {
+        HeureLocaleSequence = GetLocalTime;
+        IndexEvenement = 0;
+        RepriseBoucle = 0;
+        Programme::TearDown();
+    }
+};
+class SequenceFichiers : public Programme {};
+class LiaisonEvenement : public Programme {};
+
+TEST_F(SequenceTable, CellsShowTimeLetterAndSignedValue) {
+    Connecte();
+    Liste(
+        {Ev(12, 5, 0, 0, 'C', '-', 5), Ev(0, 0, 1, 5, 'A', '+', 125), Ev(0, 0, 0, 0, 'B', '-', 0)});
+    EXPECT_EQ(Cellule(1, 1), "12: 5: 0: 0");
+    EXPECT_EQ(Cellule(1, 3), "-0.5");
+    EXPECT_EQ(Cellule(2, 2), "A");
+    EXPECT_EQ(Cellule(2, 3), "+12.5");
+    EXPECT_EQ(Cellule(3, 3), "-0.0");
+    EXPECT_EQ(Form7->Table2->verticalHeaderItem(2)->text().toStdString(), "3");
+    EXPECT_TRUE(Form7->Table2->verticalHeaderItem(3)->text().isEmpty());
+    EXPECT_EQ(Cellule(4, 1), "");
+    EXPECT_EQ(Form7->Table2->horizontalHeaderItem(0)->text().toStdString(), "DUREE");
+    // The work record holds the last listed event after a refresh.
+    EXPECT_EQ(Form1->EvenementCourant->NoLigne, 3);
+}
+
+TEST_F(SequenceTable, InsertionAtTheCurrentRowAndTheCapacityBox) {
+    Connecte();
+    Liste({Ev(0, 0, 1, 0, 'A', '+', 10), Ev(0, 0, 1, 0, 'A', '+', 20)});
+    *Form1->EvenementCourant = Ev(0, 0, 2, 0, 'C', '-', 30);
+    Form7->FixeRangeeCourante(1);
+    Form7->InsereLigne();
+    Form7->AfficheTable();
+    EXPECT_EQ(Cellule(1, 3), "-3.0");
+    EXPECT_EQ(Cellule(2, 3), "+1.0");
+    EXPECT_EQ(NombreEvenements(Form1->Evenements), 3);
+
+    // A full list: the box, and nothing changes.
+    for (int k = 0; k < kNombreEvenements; ++k) {
+        Form1->Evenements[k] = Ev(0, 0, 1, 0, 'B', '+', 20);
+        Form1->Evenements[k].NoLigne = k + 1;
+    }
+    std::vector<EVENEMENT> avant(Form1->Evenements, Form1->Evenements + kNombreEvenements);
+    Form7->InsereLigne();
+    EXPECT_EQ(Textes(boxes), (Cmds{"Le nombre d'événement est limité à 1001. Avant d'ajouter un "
+                                   "nouvel événement, supprimer une ligne."}));
+    EXPECT_EQ(boxes.last().caption, "Dépassement de capacité");
+    EXPECT_EQ(std::memcmp(avant.data(), Form1->Evenements, sizeof Form1->Evenements), 0);
+}
+
+TEST_F(SequenceTable, LeftPressSendsTheRowRightPressAsksBeforeDeleting) {
+    Connecte();
+    Liste(
+        {Ev(0, 0, 1, 0, 'C', '+', 50), Ev(0, 0, 1, 0, 'C', '-', 32), Ev(0, 0, 1, 0, 'B', '+', 33)});
+    Form7->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form7));
+    QWidget* grille = Form7->Table2->viewport();
+    auto centre = [&](int rangee) {
+        return Form7->Table2->visualRect(Form7->Table2->model()->index(rangee - 1, 1)).center();
+    };
+
+    OublieCommandes();
+    QTest::mouseClick(grille, Qt::LeftButton, Qt::NoModifier, centre(2));
+    EXPECT_EQ(Commandes(), (Cmds{"C-20", "C?"}));
+    EXPECT_EQ(Form7->LabelNoLigne->text().toStdString(), "2");
+
+    // Right press over row 3 while row 2 is current: row 3 is proposed; No keeps it.
+    boxes.answerNext(IDNO);
+    QTest::mouseClick(grille, Qt::RightButton, Qt::NoModifier, centre(3));
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(boxes.last().text, "Voulez-vous supprimer la ligne n°3 ?");
+    EXPECT_EQ(boxes.last().caption, "SUPPRESSION");
+    EXPECT_EQ(boxes.last().flags, UINT(MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2 | MB_TASKMODAL));
+    EXPECT_EQ(NombreEvenements(Form1->Evenements), 3);
+    boxes.answerNext(IDYES);
+    QTest::mouseClick(grille, Qt::RightButton, Qt::NoModifier, centre(1));
+    EXPECT_EQ(NombreEvenements(Form1->Evenements), 2);
+    EXPECT_EQ(Cellule(1, 3), "-3.2");
+
+    // Right press with an empty current row: nothing is asked.
+    Form7->FixeRangeeCourante(10);
+    boxes.clear();
+    QTest::mouseClick(grille, Qt::RightButton, Qt::NoModifier, centre(1));
+    EXPECT_EQ(boxes.count(), 0u);
+    EXPECT_EQ(NombreEvenements(Form1->Evenements), 2);
+    Form7->hide();
+}
+
+TEST_F(SequenceTable, ClearingKeepsTheSlotsButListsNothing) {
+    Connecte();
+    Liste({Ev(0, 0, 1, 0, 'A', '+', 10), Ev(0, 0, 1, 0, 'A', '+', 20)});
+    Form7->LabelNoLigne->setText(QStringLiteral("2"));
+    Form7->BitBtn1->click();
+    EXPECT_EQ(NombreEvenements(Form1->Evenements), 0);
+    EXPECT_EQ(Form1->Evenements[1].Valeur, 20);
+    EXPECT_EQ(Cellule(1, 1), "");
+    EXPECT_EQ(Form7->LabelNoLigne->text().toStdString(), "0");
+}
+
+TEST_F(SequenceTemps, SwitchToAbsoluteChecksEveryTimeOfDay) {
+    Connecte();
+    struct Cas {
+        const char* nom;
+        std::vector<EVENEMENT> liste;
+        const char* boite;  // null: accepted
+    } cas[] = {
+        {"third event at 24 h",
+         {Ev(1, 0, 0, 0, 'A', '+', 1), Ev(2, 0, 0, 0, 'A', '+', 1), Ev(24, 0, 0, 0, 'A', '+', 1)},
+         "Erreur à la ligne 3"},
+        {"75 s", {Ev(0, 0, 75, 0, 'A', '+', 1)}, "Erreur à la ligne 1"},
+        {"empty list", {}, nullptr},
+        {"valid", {Ev(0, 0, 1, 0, 'A', '+', 1), Ev(23, 59, 59, 9, 'B', '+', 20)}, nullptr},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        Form7->MenuTempoTempsRelatif->trigger();
+        EffaceListe(Form1->Evenements);
+        for (std::size_t k = 0; k < c.liste.size(); ++k) {
+            Form1->Evenements[k] = c.liste[k];
+            Form1->Evenements[k].NoLigne = static_cast<int>(k) + 1;
+            Form1->Evenements[k].Mode = kModeRelatif;
+        }
+        Form7->AfficheTable();
+        boxes.clear();
+        Form7->Button1->click();
+        if (c.boite) {
+            EXPECT_EQ(Textes(boxes), Cmds{c.boite});
+            EXPECT_EQ(boxes.last().caption, "Format de temps");
+            EXPECT_TRUE(Form7->MenuTempoTempsRelatif->isChecked());
+            EXPECT_FALSE(Form7->MenuTempoTempsAbsolu->isChecked());
+            EXPECT_EQ(Form1->Evenements[0].Mode, kModeRelatif);
+            EXPECT_TRUE(Form7->ButtonDepartSequenceBoucle->isEnabled());
+        } else {
+            EXPECT_EQ(boxes.count(), 0u);
+            EXPECT_TRUE(Form7->MenuTempoTempsAbsolu->isChecked());
+            EXPECT_FALSE(Form7->MenuTempoTempsRelatif->isChecked());
+            EXPECT_EQ(Form7->Button1->text().toStdString(), "Absolu");
+            EXPECT_EQ(Form7->LabelModeTemps->text().toStdString(), "ABSOLU");
+            EXPECT_EQ(Form7->Table2->horizontalHeaderItem(0)->text().toStdString(), "HEURE");
+            EXPECT_FALSE(Form7->ButtonDepartSequenceBoucle->isEnabled());
+            for (const EVENEMENT& e : Form1->Evenements) ASSERT_EQ(e.Mode, kModeAbsolu);
+        }
+    }
+    // And back: every Mode byte 1, the loop allowed again, the times unchanged.
+    Form7->Button1->click();
+    EXPECT_TRUE(Form7->MenuTempoTempsRelatif->isChecked());
+    EXPECT_TRUE(Form7->ButtonDepartSequenceBoucle->isEnabled());
+    for (const EVENEMENT& e : Form1->Evenements) ASSERT_EQ(e.Mode, kModeRelatif);
+    EXPECT_EQ(Form1->Evenements[1].Heure, 23);
+    EXPECT_EQ(Form7->Table2->horizontalHeaderItem(0)->text().toStdString(), "DUREE");
+}
+
+TEST_F(SequenceDeroulement, RelativeSingleRunKeepsOrderAndSpacingThenEnds) {
+    Connecte();
+    Liste(
+        {Ev(0, 0, 0, 3, 'C', '+', 10), Ev(0, 0, 0, 3, 'C', '+', 20), Ev(0, 0, 0, 3, 'C', '+', 30)});
+    Chronologie chrono(supply);
+    Form7->ButtonDepartSequence->click();
+    EXPECT_FALSE(Form7->ButtonDepartSequence->isEnabled());
+    EXPECT_FALSE(Form7->BitBtn1->isEnabled());
+    ASSERT_TRUE(Attend([&] { return !Form7->Timer->enabled(); }, 5000));
+    const auto recu = chrono.Recu();
+    ASSERT_EQ(chrono.Consignes(), (Cmds{"C+0a", "C+14", "C+1e"}));
+    for (int i = 1; i < 3; ++i) {
+        const double ecart = recu[i].second - recu[i - 1].second;
+        EXPECT_GE(ecart, 290) << i;
+        EXPECT_LT(ecart, 700) << i;  // a loaded machine may be late, never early
+    }
+    EXPECT_EQ(Form7->LabelNoLigne->text().toStdString(), "3");
+    EXPECT_EQ(Form7->RangeeCourante(), 1);
+    EXPECT_TRUE(Form7->ButtonDepartSequence->isEnabled());
+    EXPECT_TRUE(Form7->Table2->isEnabled());
+    EXPECT_EQ(IndexEvenement, 0);
+}
+
+TEST_F(SequenceDeroulement, LoopRunStartsAgainAfterTheLastDurationUntilStopped) {
+    Connecte();
+    Liste({Ev(0, 0, 0, 2, 'C', '+', 10), Ev(0, 0, 0, 1, 'C', '-', 10)});
+    Chronologie chrono(supply);
+    Form7->ButtonDepartSequenceBoucle->click();
+    ASSERT_TRUE(Attend([&] { return chrono.Recu().size() >= 5; }, 5000));
+    Form7->ButtonFinSequence->click();
+    const auto recu = chrono.Recu();
+    const Cmds attendu = {"C+0a", "C-0a", "C+0a", "C-0a", "C+0a"};
+    const Cmds consignes = chrono.Consignes();
+    ASSERT_GE(consignes.size(), 5u);
+    EXPECT_EQ(Cmds(consignes.begin(), consignes.begin() + 5), attendu);
+    // A at 0, B at 200 ms, A at 300 ms, B at 500 ms, A at 600 ms.
+    const double attendus[] = {200, 100, 200, 100};
+    for (int i = 1; i < 5; ++i)
+        EXPECT_GE(recu[i].second - recu[i - 1].second, attendus[i - 1] - 10) << i;
+    EXPECT_FALSE(Form7->Timer->enabled());
+    EXPECT_EQ(Form7->EnBoucle, 0);
+}
+
+TEST_F(SequenceDeroulement, StopThenStartBeginsAgainAtEventOne) {
+    Connecte();
+    Liste(
+        {Ev(0, 0, 0, 2, 'C', '+', 10), Ev(0, 0, 5, 0, 'C', '+', 20), Ev(0, 0, 1, 0, 'C', '+', 30)});
+    Chronologie chrono(supply);
+    Form7->ButtonDepartSequence->click();
+    ASSERT_TRUE(Attend([&] { return chrono.Recu().size() >= 2; }, 3000));
+    Form7->ButtonFinSequence->click();
+    Form7->ButtonDepartSequence->click();
+    ASSERT_TRUE(Attend([&] { return chrono.Recu().size() >= 3; }, 3000));
+    Form7->ButtonFinSequence->click();
+    EXPECT_EQ(chrono.Consignes(), (Cmds{"C+0a", "C+14", "C+0a"}));
+}
+
+TEST_F(SequenceDeroulement, CloseMidRunThenStartGoesOnWithTheNextEvent) {
+    Connecte();
+    Liste(
+        {Ev(0, 0, 0, 2, 'C', '+', 10), Ev(0, 0, 5, 0, 'C', '+', 20), Ev(0, 0, 1, 0, 'C', '+', 30)});
+    Chronologie chrono(supply);
+    Form7->ButtonDepartSequence->click();
+    ASSERT_TRUE(Attend([&] { return chrono.Recu().size() >= 2; }, 3000));
+    Form7->Quitter1->trigger();
+    EXPECT_FALSE(Form7->Timer->enabled());
+    Form7->ButtonDepartSequence->click();
+    ASSERT_TRUE(Attend([&] { return chrono.Recu().size() >= 3; }, 3000));
+    Form7->ButtonFinSequence->click();
+    EXPECT_EQ(chrono.Consignes(), (Cmds{"C+0a", "C+14", "C+1e"}));
+}
+
+TEST_F(SequenceDeroulement, OutOfRangeEventStopsWithTheBoxOrIsSkipped) {
+    for (bool avertit : {true, false}) {
+        SCOPED_TRACE(avertit);
+        if (Form1) DetruitFenetres();
+        Connecte();
+        Form5->OptionsAffDep->setChecked(avertit);
+        Liste({Ev(0, 0, 0, 1, 'C', '+', 151), Ev(0, 0, 0, 1, 'C', '+', 20)});
+        Chronologie chrono(supply);
+        boxes.clear();
+        Form7->ButtonDepartSequence->click();
+        ASSERT_TRUE(Attend([&] { return !Form7->Timer->enabled(); }, 3000));
+        if (avertit) {
+            EXPECT_EQ(Textes(boxes), Cmds{"Hors caractéristiques !"});
+            EXPECT_EQ(boxes.last().caption, "DEPASSEMENT");
+            EXPECT_TRUE(boxes.last().hasHelp());
+            EXPECT_TRUE(chrono.Consignes().empty());
+        } else {
+            EXPECT_EQ(boxes.count(), 0u);
+            EXPECT_EQ(chrono.Consignes(), Cmds{"C+14"});
+        }
+    }
+}
+
+TEST_F(SequenceDeroulement, StartingTurnsTheShortCircuitTestOffWithItsBox) {
+    Connecte();
+    Form5->OptionsIcc->click();
+    ASSERT_TRUE(Form1->TimerIcc->enabled());
+    Liste({Ev(0, 0, 0, 1, 'C', '+', 10)});
+    Form7->ButtonDepartSequenceBoucle->click();
+    Form7->ButtonFinSequence->click();
+    EXPECT_EQ(Textes(boxes), Cmds{"Le test de court-circuit est désactivé!"});
+    EXPECT_EQ(boxes.last().caption, "TEST DE COURT-CIRCUIT");
+    EXPECT_EQ(boxes.last().icon(), UINT(MB_ICONWARNING));
+    EXPECT_FALSE(Form5->OptionsIcc->isChecked());
+    EXPECT_FALSE(Form1->TimerIcc->enabled());
+    Form7->ButtonDepartSequence->click();
+    Form7->ButtonFinSequence->click();
+    EXPECT_EQ(boxes.count(), 1u);
+}
+
+TEST_F(SequenceDeroulement, AbsoluteModeAppliesEachEventAtItsTenth) {
+    Connecte();
+    Liste({Ev(10, 0, 0, 5, 'C', '+', 10), Ev(10, 0, 0, 5, 'C', '+', 20),
+           Ev(10, 0, 1, 0, 'C', '+', 30)});
+    Form7->MenuTempoTempsAbsolu->trigger();
+    ASSERT_TRUE(Form7->MenuTempoTempsAbsolu->isChecked());
+    HeureLocaleSequence = HeureFixe;
+    g_heure = {};
+    g_heure.wHour = 10;
+    g_heure.wSecond = 0;
+    g_heure.wMilliseconds = 400;  // a tenth early
+    Chronologie chrono(supply);
+    Form7->ButtonDepartSequence->click();
+    QTest::qWait(50);
+    EXPECT_TRUE(chrono.Consignes().empty());
+    g_heure.wMilliseconds = 599;  // the tenth of the first two
+    ASSERT_TRUE(Attend([&] { return chrono.Recu().size() >= 2; }, 2000));
+    EXPECT_EQ(chrono.Consignes(), (Cmds{"C+0a", "C+14"}));
+    g_heure.wSecond = 1;
+    g_heure.wMilliseconds = 0;
+    ASSERT_TRUE(Attend([&] { return !Form7->Timer->enabled(); }, 2000));
+    EXPECT_EQ(chrono.Consignes(), (Cmds{"C+0a", "C+14", "C+1e"}));
+    EXPECT_TRUE(Form7->ButtonDepartSequence->isEnabled());
+}
+
+TEST_F(SequenceDeroulement, StepByStepOnRow1000AppliesItAndStaysThere) {
+    Connecte();
+    for (int k = 0; k < 1000; ++k) {
+        Form1->Evenements[k] = Ev(0, 0, 1, 0, 'C', '+', k % 100);
+        Form1->Evenements[k].NoLigne = k + 1;
+    }
+    Form7->AfficheTable();
+    Form7->FixeRangeeCourante(1000);
+    OublieCommandes();
+    Form7->ButtonPaspPas->click();
+    EXPECT_EQ(Commandes().front(), "C+63");  // event 1000 holds 99
+    EXPECT_EQ(Form7->RangeeCourante(), 1000);
+    EXPECT_EQ(Form7->LabelNoLigne->text().toStdString(), "1000");
+    Form7->FixeRangeeCourante(1001);
+    OublieCommandes();
+    Form7->ButtonPaspPas->click();
+    EXPECT_TRUE(Commandes().empty());
+}
+
+TEST_F(SequenceDeroulement, LostLinkMidRunGivesOneBoxStopsAndKeepsTheList) {
+    Connecte();
+    Liste(
+        {Ev(0, 0, 0, 2, 'C', '+', 10), Ev(0, 0, 0, 2, 'C', '+', 20), Ev(0, 0, 0, 2, 'C', '+', 30)});
+    Chronologie chrono(supply);
+    Form7->ButtonDepartSequenceBoucle->click();
+    ASSERT_TRUE(Attend([&] { return chrono.Recu().size() >= 1; }, 3000));
+    supply.with([](alimsim::Engine& e) { return e.faults().silent = true; });
+    ASSERT_TRUE(Attend([&] { return Form1->Connecte == 0; }, 5000));
+    EXPECT_EQ(Textes(boxes), Cmds{kPerdue});
+    EXPECT_FALSE(Form7->Timer->enabled());
+    EXPECT_EQ(NombreEvenements(Form1->Evenements), 3);
+}
+
+TEST_F(LiaisonEvenement, EventsBecomeSetpointsWithTheirSignedRangeCheck) {
+    struct Cas {
+        const char* nom;
+        EVENEMENT e;
+        Cmds envoye;
+        Cmds boites;
+    } cas[] = {
+        {"B minus 5.0", Ev(0, 0, 1, 0, 'B', '-', 50), {"B-32", "B?"}, {"Hors caractéristiques !"}},
+        {"A minus: refused unsigned",
+         Ev(0, 0, 1, 0, 'A', '-', 5),
+         {"A?"},
+         {"Hors caractéristiques !"}},
+        {"C 15.1", Ev(0, 0, 1, 0, 'C', '+', 151), {"C?"}, {"Hors caractéristiques !"}},
+        {"C -15.0", Ev(0, 0, 1, 0, 'C', '-', 150), {"C-96", "C?"}, {}},
+        {"unknown output", Ev(0, 0, 1, 0, 'D', '+', 10), {}, {}},
+    };
+    Connecte();
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        OublieCommandes();
+        boxes.clear();
+        Form1->AppliqueEvenement(&c.e);
+        EXPECT_EQ(Commandes(), c.envoye);
+        EXPECT_EQ(Textes(boxes), c.boites);
+    }
+    boxes.clear();
+    const EVENEMENT c151 = Ev(0, 0, 1, 0, 'C', '+', 151);
+    Form1->AppliqueEvenement(&c151);
+    EXPECT_EQ(boxes.last().caption, "DEPASSEMENT");
+    const EVENEMENT aMoins = Ev(0, 0, 1, 0, 'A', '-', 5);
+    boxes.clear();
+    Form1->AppliqueEvenement(&aMoins);
+    EXPECT_EQ(boxes.last().caption, "Dépassement");
+}
+
+TEST_F(SequenceFichiers, SaveThenLoadGivesTheSameEventsAndTheThirdEventsMode) {
+    Connecte();
+    Liste({Ev(1, 2, 3, 4, 'A', '+', 10), Ev(0, 0, 1, 0, 'B', '+', 33),
+           Ev(23, 0, 0, 0, 'C', '-', 75)});
+    Form7->MenuTempoTempsAbsolu->trigger();  // every Mode byte 0
+    FileDialogRecorder dialogues;
+    dialogues.answerNext((dossier.path() + QStringLiteral("/essai.seq")).toStdString());
+    Form7->ButtonEnregisterFichTBar->click();
+    ASSERT_EQ(dialogues.count(), 1u);
+    EXPECT_EQ(dialogues.last().title, "Enregistrer sous...");
+    EXPECT_EQ(dialogues.last().filter, "Fichiers séquence.(*.seq)|*.seq");
+    EXPECT_EQ(dialogues.last().defaultExt, "seq");
+    EXPECT_TRUE(dialogues.last().has(FileDialogRequest::OverwritePrompt));
+    EXPECT_FALSE(dialogues.last().has(FileDialogRequest::FileMustExist));
+    QFile f(dossier.path() + QStringLiteral("/essai.seq"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray image = f.readAll();
+    ASSERT_EQ(image.size(), 32032);
+    EXPECT_EQ(std::memcmp(image.constData(), Form1->Evenements, 32032), 0);
+
+    Form7->MenuTempoTempsRelatif->trigger();
+    Liste({Ev(0, 0, 9, 0, 'C', '+', 99)});
+    OublieCommandes();
+    dialogues.answerNext((dossier.path() + QStringLiteral("/essai.seq")).toStdString());
+    Form7->ButtonOuvrirFichTBar->click();
+    EXPECT_EQ(dialogues.last().title, "Ouvrir...");
+    EXPECT_EQ(NombreEvenements(Form1->Evenements), 3);
+    EXPECT_EQ(Cellule(3, 3), "-7.5");
+    EXPECT_EQ(Form7->RangeeCourante(), 1);
+    EXPECT_TRUE(Form7->MenuTempoTempsAbsolu->isChecked());
+    EXPECT_EQ(Form1->Connecte, 1);
+    EXPECT_EQ(Commandes().front(), "r?");  // the link was opened again
+    EXPECT_EQ(boxes.count(), 0u);
+}
+
+TEST_F(SequenceFichiers, ShortLongEmptyAndUnreadableFiles) {
+    Connecte();
+    auto ecrit = [&](const char* nom, const QByteArray& octets) {
+        QFile f(dossier.path() + "/" + nom);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(octets);
+        return (dossier.path() + "/" + nom).toStdString();
+    };
+    QByteArray trois(3 * 32 + 10, '\0');  // three records and a partial one
+    for (int k = 0; k < 3; ++k) {
+        EVENEMENT e = Ev(0, 0, 1, 0, 'C', '+', 10 * (k + 1));
+        e.NoLigne = k + 1;
+        e.Mode = kModeRelatif;
+        std::memcpy(trois.data() + 32 * k, &e, 32);
+    }
+    QByteArray long_(40000, '\0');
+    std::memcpy(long_.data(), trois.constData(), 96);
+    FileDialogRecorder dialogues;
+    struct Cas {
+        const char* nom;
+        std::string chemin;
+        int attendus;
+        bool boite;
+    } cas[] = {
+        {"short", ecrit("court.seq", trois), 3, true},
+        {"long", ecrit("long.seq", long_), 3, false},
+        {"empty first record", ecrit("vide.seq", QByteArray(32032, '\0')), 0, false},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        Liste({Ev(0, 0, 1, 0, 'A', '+', 1), Ev(0, 0, 1, 0, 'A', '+', 2),
+               Ev(0, 0, 1, 0, 'A', '+', 3), Ev(0, 0, 1, 0, 'A', '+', 4),
+               Ev(0, 0, 1, 0, 'A', '+', 5)});
+        boxes.clear();
+        dialogues.answerNext(c.chemin);
+        Form7->MenuTempoFichierOuvrir->trigger();
+        EXPECT_EQ(NombreEvenements(Form1->Evenements), c.attendus);
+        EXPECT_EQ(boxes.count(), c.boite ? 1u : 0u);
+        if (c.boite) {
+            EXPECT_EQ(boxes.last().caption, "Fichier séquence");
+        }
+    }
+
+    // A file that cannot be read leaves the array exactly as it was; the link is opened again.
+    Liste({Ev(0, 0, 1, 0, 'A', '+', 1), Ev(0, 0, 1, 0, 'A', '+', 2)});
+    std::vector<EVENEMENT> avant(Form1->Evenements, Form1->Evenements + kNombreEvenements);
+    boxes.clear();
+    dialogues.answerNext((dossier.path() + "/absent.seq").toStdString());
+    Form7->MenuTempoFichierOuvrir->trigger();
+    EXPECT_EQ(std::memcmp(avant.data(), Form1->Evenements, sizeof Form1->Evenements), 0);
+    EXPECT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(boxes.last().caption, "Fichier séquence");
+    EXPECT_EQ(Form1->Connecte, 1);
+
+    // Cancelled: the link is still closed and opened again, the table shown again.
+    OublieCommandes();
+    dialogues.cancelNext();
+    Form7->MenuTempoFichierOuvrir->trigger();
+    EXPECT_EQ(Commandes().front(), "r?");
+    EXPECT_EQ(Cellule(2, 3), "+0.2");
+    EXPECT_EQ(Form7->Table2->horizontalHeaderItem(0)->text().toStdString(), "DUREE");
+
+    // With nothing listed there is no mode to take: the one in force stays.
+    Form7->BitBtn1->click();
+    *Form1->EvenementCourant = EVENEMENT{};  // a Mode byte of 0
+    dialogues.cancelNext();
+    Form7->MenuTempoFichierOuvrir->trigger();
+    EXPECT_TRUE(Form7->MenuTempoTempsRelatif->isChecked());
+
+    // With nothing listed there is no mode to take: the one in force stays.
+    Form7->BitBtn1->click();
+    *Form1->EvenementCourant = EVENEMENT{};  // a Mode byte of 0
+    dialogues.cancelNext();
+    Form7->MenuTempoFichierOuvrir->trigger();
+    EXPECT_TRUE(Form7->MenuTempoTempsRelatif->isChecked());
+}
