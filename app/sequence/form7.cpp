@@ -18,6 +18,7 @@
 #include "fenetres.h"
 #include "form1.h"
 #include "generators/form11.h"
+#include "generators/generateurs.h"
 #include "gui/help.h"
 #include "gui/speedbutton.h"
 #include "gui/vcltimer.h"
@@ -144,6 +145,9 @@ void TForm7::ConstruitMenus() {
     connect(N301, &QAction::triggered, this, &TForm7::N301Click);
     connect(N401, &QAction::triggered, this, &TForm7::N401Click);
     connect(N501, &QAction::triggered, this, &TForm7::N501Click);
+    connect(MenuPeriodiq, &QAction::triggered, this, &TForm7::MenuPeriodiqClick);
+    connect(MenuRampe, &QAction::triggered, this, &TForm7::MenuRampeClick);
+    connect(MenuMainLevee, &QAction::triggered, this, &TForm7::MenuTempoSignauxMainlibreClick);
     connect(Prfrences1, &QAction::triggered, this, &TForm7::Prfrences1Click);
     connect(Rubriquesdaide1, &QAction::triggered, this, &TForm7::Rubriquesdaide1Click);
     connect(Apropos1, &QAction::triggered, this, &TForm7::Apropos1Click);
@@ -258,6 +262,9 @@ void TForm7::AfficheTable() {
 }
 
 void TForm7::InsereLigne() {
+    // The new event takes the mode in force: whatever the work record last held would do for
+    // the table, but a saved file takes its mode from its last event.
+    Form1->EvenementCourant->Mode = MenuTempoTempsRelatif->isChecked() ? kModeRelatif : kModeAbsolu;
     if (!InsereEvenement(Form1->Evenements, *Form1->EvenementCourant, RangeeCourante())) {
         MessageBoxA(nullptr,
                     "Le nombre d'événement est limité à 1001. Avant d'ajouter un nouvel "
@@ -321,6 +328,10 @@ void TForm7::Quitter1Click() {
         w->setEnabled(true);
     MenuSignaux->menuAction()->setEnabled(true);
     reject();
+}
+
+bool TForm7::VerifieCaracteristiques(int32_t valeur, char signe, char sortie) const {
+    return ::VerifieCaracteristiques(valeur, signe, sortie);
 }
 
 void TForm7::Rubriquesdaide1Click() {

@@ -126,6 +126,18 @@ class TForm7 : public QDialog {
     void MenuTempoFichierOuvrirClick();
     void MenuTempoFichierEnregistrersousClick();
 
+    // --- Generators (generators/signaux.cpp, generators/mainlibre.cpp) ---
+    void MenuPeriodiqClick();
+    void MenuRampeClick();
+    void MenuTempoSignauxMainlibreClick();
+    // One period of a sine (1), triangle (2) or square (3) on one output, sampled every tenth
+    // of a second, from slot 0 on. Frequency in hundredths of a hertz, offset and peak-to-peak
+    // amplitude in tenths of a volt.
+    void GenereSignalPeriodique(int forme, int32_t frequence, char sortie, int32_t decalage,
+                                int32_t amplitude);
+    // The per-output range check (generators/generateurs.h), as the window's operation.
+    bool VerifieCaracteristiques(int32_t valeur, char signe, char sortie) const;
+
     // --- Handlers: oscilloscope (oscilloscope.cpp) ---
     void MenuTempoOptionsGraphiqueClick();
     void ButtonOscilloClick();

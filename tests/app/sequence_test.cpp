@@ -567,3 +567,12 @@ TEST_F(SequenceFichiers, ShortLongEmptyAndUnreadableFiles) {
     Form7->MenuTempoFichierOuvrir->trigger();
     EXPECT_TRUE(Form7->MenuTempoTempsRelatif->isChecked());
 }
+
+TEST_F(SequenceTable, AnInsertedEventTakesTheModeInForce) {
+    Connecte();
+    EffaceListe(Form1->Evenements);
+    *Form1->EvenementCourant = Ev(0, 0, 1, 0, 'C', '+', 10);  // its Mode byte is 0
+    Form7->FixeRangeeCourante(1);
+    Form7->InsereLigne();
+    EXPECT_EQ(Form1->Evenements[0].Mode, kModeRelatif);
+}

@@ -1,0 +1,34 @@
+#include "generators/generateurs.h"
+
+#include <cctype>
+#include <cstdint>
+
+bool VerifieCaracteristiques(int32_t valeur, char signe, char sortie) {
+    switch (sortie) {
+        case 'A':
+            return valeur >= 0 && valeur <= 150 && signe == '+';
+        case 'B':
+            return valeur >= 20 && valeur <= 55 && signe == '+';
+        case 'C':
+            return valeur >= -150 && valeur <= 150;
+        default:
+            return false;
+    }
+}
+
+int32_t NombreEnTete(const char* texte) {
+    if (texte == nullptr) return 0;
+    const char* c = texte;
+    while (*c == ' ' || *c == '\t' || *c == '\n' || *c == '\r' || *c == '\f' || *c == '\v') ++c;
+    bool negatif = false;
+    if (*c == '+' || *c == '-') negatif = *c++ == '-';
+    int64_t n = 0;
+    for (; *c >= '0' && *c <= '9'; ++c) {
+        n = n * 10 + (*c - '0');
+        if (n > INT32_MAX) n = int64_t{INT32_MAX} + 1;  // held just past the bound
+    }
+    if (negatif) n = -n;
+    if (n > INT32_MAX) return INT32_MAX;
+    if (n < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(n);
+}

@@ -1,0 +1,47 @@
+#include "generators/generateurs.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+TEST(Generateurs, RangeOfEachOutput) {
+    struct Cas {
+        int32_t valeur;
+        char signe;
+        char sortie;
+        bool accepte;
+    } cas[] = {
+        {0, '+', 'A', true},    {150, '+', 'A', true},   {151, '+', 'A', false},
+        {0, '-', 'A', false},   {-1, '+', 'A', false},   {20, '+', 'B', true},
+        {19, '+', 'B', false},  {55, '+', 'B', true},    {56, '+', 'B', false},
+        {30, '-', 'B', false},  {-150, '-', 'C', true},  {150, '-', 'C', true},
+        {151, '+', 'C', false}, {-151, '-', 'C', false}, {10, '+', 'D', false},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(std::to_string(c.valeur) + c.signe + c.sortie);
+        EXPECT_EQ(VerifieCaracteristiques(c.valeur, c.signe, c.sortie), c.accepte);
+    }
+}
+
+TEST(Generateurs, LeadingWholeNumberOfAText) {
+    struct Cas {
+        const char* texte;
+        int32_t n;
+    } cas[] = {
+        {"12", 12},
+        {"05", 5},
+        {"7abc", 7},
+        {"  3", 3},
+        {"abc", 0},
+        {"", 0},
+        {nullptr, 0},
+        {"-4", -4},
+        {"+9", 9},
+        {"99999999999", INT32_MAX},
+        {"-99999999999", INT32_MIN},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.texte ? c.texte : "(null)");
+        EXPECT_EQ(NombreEnTete(c.texte), c.n);
+    }
+}
