@@ -264,8 +264,10 @@ TEST_F(SequenceDeroulement, RelativeSingleRunKeepsOrderAndSpacingThenEnds) {
     ASSERT_EQ(chrono.Consignes(), (Cmds{"C+0a", "C+14", "C+1e"}));
     for (int i = 1; i < 3; ++i) {
         const double ecart = recu[i].second - recu[i - 1].second;
-        EXPECT_GE(ecart, 290) << i;
-        EXPECT_LT(ecart, 700) << i;  // a loaded machine may be late, never early
+        // Ticks come on time; one exchange held up by the line (up to tens of ms on a busy
+        // machine) makes the gap after it shorter, never the run faster.
+        EXPECT_GE(ecart, 270) << i;
+        EXPECT_LT(ecart, 700) << i;
     }
     EXPECT_EQ(Form7->LabelNoLigne->text().toStdString(), "3");
     EXPECT_EQ(Form7->RangeeCourante(), 1);

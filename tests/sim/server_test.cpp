@@ -185,6 +185,9 @@ TEST_F(SimServer, OnCommandRunsOncePerCommandOutsideTheLock) {
 
 TEST_F(SimServer, PacingSpendsOneCharacterTimePerByteEachWay) {
     constexpr auto kChar = std::chrono::nanoseconds(1041667);
+    // The server takes the pseudo-terminal's own hand-over, measured at start, out of line
+    // time; a hand-over quicker than any it measured brings a byte a few microseconds early.
+    constexpr auto kSlack = std::chrono::microseconds(100);
     server.with([](Engine& e) { e.faults().pace9600 = true; });
     const auto start = Clock::now();
     for (char c : std::string("A+32\r")) {
@@ -192,10 +195,10 @@ TEST_F(SimServer, PacingSpendsOneCharacterTimePerByteEachWay) {
         send(fd, std::string(1, c));
         ASSERT_EQ(readBytes(fd, 1), std::string(1, c));
         // Received one character time after it left, echoed one character time later.
-        EXPECT_GE(Clock::now() - sent, 2 * kChar);
+        EXPECT_GE(Clock::now() - sent, 2 * kChar - kSlack);
     }
     EXPECT_EQ(readAnswer(fd), "Ok>");
-    EXPECT_GE(Clock::now() - start, 13 * kChar);
+    EXPECT_GE(Clock::now() - start, 13 * kChar - kSlack);
 }
 
 }  // namespace
