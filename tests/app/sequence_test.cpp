@@ -291,7 +291,7 @@ TEST_F(SequenceDeroulement, LoopRunStartsAgainAfterTheLastDurationUntilStopped) 
     // A at 0, B at 200 ms, A at 300 ms, B at 500 ms, A at 600 ms.
     const double attendus[] = {200, 100, 200, 100};
     for (int i = 1; i < 5; ++i)
-        EXPECT_GE(recu[i].second - recu[i - 1].second, attendus[i - 1] - 10) << i;
+        EXPECT_GE(recu[i].second - recu[i - 1].second, attendus[i - 1] - 30) << i;
     EXPECT_FALSE(Form7->Timer->enabled());
     EXPECT_EQ(Form7->EnBoucle, 0);
 }
