@@ -17,45 +17,16 @@
 #include "form1.h"
 #include "generators/rampe.h"
 #include "link/form5.h"
+#include "saisies.h"
 #include "system/messagebox.h"
 
 namespace {
-
-// A new limit never cuts the text (Qt would, and would move the cursor to the end): it stays at
-// the text's length until the text is shortened.
-void Limite(QLineEdit* edit, int longueur) {
-    const int limite = std::max(longueur, static_cast<int>(edit->text().size()));
-    if (limite == edit->maxLength()) return;
-    const int curseur = edit->cursorPosition();
-    const int debut = edit->selectionStart();
-    const int fin = edit->selectionEnd();
-    edit->setMaxLength(limite);
-    if (debut < 0)
-        edit->setCursorPosition(curseur);
-    else if (curseur == debut)
-        edit->setSelection(fin, debut - fin);
-    else
-        edit->setSelection(debut, fin - debut);
-}
-
-QLabel* Etiquette(QWidget* parent, const char* texte, int x, int y, int l) {
-    auto* label = new QLabel(QString::fromUtf8(texte), parent);
-    label->setGeometry(x, y, l, 17);
-    return label;
-}
 
 QLineEdit* Edit(QWidget* parent, int x, int y, int l, int longueur) {
     auto* edit = new QLineEdit(parent);
     edit->setGeometry(x, y, l, 21);
     edit->setMaxLength(longueur);
     return edit;
-}
-
-QPushButton* Bouton(QWidget* parent, const char* texte, QStyle::StandardPixmap icone, int x) {
-    auto* bouton = new QPushButton(QString::fromUtf8(texte), parent);
-    bouton->setGeometry(x, 158, 75, 25);
-    bouton->setIcon(parent->style()->standardIcon(icone));
-    return bouton;
 }
 
 }  // namespace
@@ -90,10 +61,10 @@ TForm10::TForm10(QWidget* parent) : QDialog(parent) {
     EditSeconde = Edit(this, 156, 130, 28, 2);
     Label7 = Etiquette(this, "Sec.", 188, 132, 32);
 
-    BitBtn1 = Bouton(this, "OK", QStyle::SP_DialogOkButton, 38);
+    BitBtn1 = BoutonDialogue(this, "OK", QStyle::SP_DialogOkButton, 38, 158);
     BitBtn1->setDefault(true);
     BitBtn1->setEnabled(false);
-    BitBtn2 = Bouton(this, "Annuler", QStyle::SP_DialogCancelButton, 136);
+    BitBtn2 = BoutonDialogue(this, "Annuler", QStyle::SP_DialogCancelButton, 136, 158);
 
     connect(EditValeur, &QLineEdit::textChanged, this, &TForm10::EditValeurChange);
     connect(EditValeur2, &QLineEdit::textChanged, this, &TForm10::EditValeur2Change);
@@ -128,7 +99,7 @@ void TForm10::EditValeurChange() {
     const QByteArray texte = EditValeur->text().toUtf8();
     const SAISIERAMPE s = AnalyseDepart(texte.constData());
     EditValeurTag = s.valeur;
-    Limite(EditValeur, s.longueurMax);
+    LimiteSansCouper(EditValeur, s.longueurMax);
     if (s.forme) ValideSaisie();
 }
 
@@ -137,7 +108,7 @@ void TForm10::EditValeur2Change() {
     const QByteArray texte = EditValeur2->text().toUtf8();
     const SAISIERAMPE s = AnalyseArrivee(texte.constData());
     EditValeur2Tag = s.valeur;
-    Limite(EditValeur2, s.longueurMax);
+    LimiteSansCouper(EditValeur2, s.longueurMax);
     if (!s.forme) return;
     ValideSaisie();
     if (BitBtn1->isEnabled() && EditValeur2->text().size() == EditValeur2->maxLength())

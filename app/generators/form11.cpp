@@ -16,16 +16,11 @@
 #include "form1.h"
 #include "generators/generateurs.h"
 #include "panel/saisie.h"
+#include "saisies.h"
 #include "sequence/form7.h"
 #include "sequence/liste.h"
 
 namespace {
-
-QLabel* Texte(QWidget* parent, const char* texte, int x, int y, int l, int h = 21) {
-    auto* label = new QLabel(QString::fromUtf8(texte), parent);
-    label->setGeometry(x, y, l, h);
-    return label;
-}
 
 QLineEdit* Champ(QWidget* parent, const char* texte, int longueur, int x, int y) {
     auto* edit = new QLineEdit(QString::fromUtf8(texte), parent);
@@ -33,13 +28,6 @@ QLineEdit* Champ(QWidget* parent, const char* texte, int longueur, int x, int y)
     edit->setGeometry(x, y, 30, 21);
     edit->setAlignment(Qt::AlignCenter);
     return edit;
-}
-
-QPushButton* Bouton(QWidget* parent, const char* texte, QStyle::StandardPixmap icone, int x) {
-    auto* bouton = new QPushButton(QString::fromUtf8(texte), parent);
-    bouton->setGeometry(x, 114, 77, 25);
-    bouton->setIcon(parent->style()->standardIcon(icone));
-    return bouton;
 }
 
 int32_t Nombre(const QLineEdit* edit) { return NombreEnTete(edit->text().toUtf8().constData()); }
@@ -51,7 +39,7 @@ TForm11::TForm11(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(263, 149);
 
-    Texte(this, "Sortie :", 8, 8, 60);
+    Etiquette(this, "Sortie :", 8, 8, 60, 21);
     RadioA = new QRadioButton(QStringLiteral("A"), this);
     RadioA->setGeometry(72, 8, 40, 21);
     RadioA->setChecked(true);
@@ -61,25 +49,25 @@ TForm11::TForm11(QWidget* parent) : QDialog(parent) {
     RadioC->setGeometry(160, 8, 40, 21);
 
     const bool relatif = Form7 == nullptr || Form7->MenuTempoTempsRelatif->isChecked();
-    LabelHeure = Texte(this, relatif ? "Durée:" : "Heure:", 8, 52, 60);
-    Texte(this, "Hre.", 72, 34, 30, 17)->setAlignment(Qt::AlignCenter);
-    Texte(this, "Min.", 106, 34, 30, 17)->setAlignment(Qt::AlignCenter);
-    Texte(this, "Sec.", 140, 34, 30, 17)->setAlignment(Qt::AlignCenter);
-    Texte(this, "Dix.", 174, 34, 30, 17)->setAlignment(Qt::AlignCenter);
+    LabelHeure = Etiquette(this, relatif ? "Durée:" : "Heure:", 8, 52, 60, 21);
+    Etiquette(this, "Hre.", 72, 34, 30, 17)->setAlignment(Qt::AlignCenter);
+    Etiquette(this, "Min.", 106, 34, 30, 17)->setAlignment(Qt::AlignCenter);
+    Etiquette(this, "Sec.", 140, 34, 30, 17)->setAlignment(Qt::AlignCenter);
+    Etiquette(this, "Dix.", 174, 34, 30, 17)->setAlignment(Qt::AlignCenter);
     EditHeure = Champ(this, "00", 2, 72, 52);
     EditMinute = Champ(this, "00", 2, 106, 52);
     EditSeconde = Champ(this, "00", 2, 140, 52);
     EditDixieme = Champ(this, "1", 1, 174, 52);
 
-    Texte(this, "Tension :", 8, 82, 60);
+    Etiquette(this, "Tension :", 8, 82, 60, 21);
     EditValeur = new QLineEdit(this);
     EditValeur->setGeometry(72, 82, 64, 21);
     EditValeur->setMaxLength(5);
 
-    BitBtn1 = Bouton(this, "Ajouter", QStyle::SP_DialogOkButton, 8);
+    BitBtn1 = BoutonDialogue(this, "Ajouter", QStyle::SP_DialogOkButton, 8, 114, 77);
     BitBtn1->setDefault(true);
-    BitBtn3 = Bouton(this, "Modifier", QStyle::SP_BrowserReload, 93);
-    BitBtn2 = Bouton(this, "&Fermer", QStyle::SP_DialogCloseButton, 178);
+    BitBtn3 = BoutonDialogue(this, "Modifier", QStyle::SP_BrowserReload, 93, 114, 77);
+    BitBtn2 = BoutonDialogue(this, "&Fermer", QStyle::SP_DialogCloseButton, 178, 114, 77);
 
     connect(EditValeur, &QLineEdit::textChanged, this, &TForm11::EditValeurChange);
     connect(BitBtn1, &QPushButton::clicked, this, [this] {
@@ -194,17 +182,4 @@ void TForm11::BitBtn2Click() { Tag = 0; }
 
 // Qt cuts a text longer than a new limit and moves the cursor to the end; the limit never goes
 // below the text's length, and the cursor and selection stay where typing left them.
-void TForm11::LimiteEditValeur(int longueur) {
-    const int limite = std::max(longueur, static_cast<int>(EditValeur->text().size()));
-    if (limite == EditValeur->maxLength()) return;
-    const int curseur = EditValeur->cursorPosition();
-    const int debut = EditValeur->selectionStart();
-    const int fin = EditValeur->selectionEnd();
-    EditValeur->setMaxLength(limite);
-    if (debut < 0)
-        EditValeur->setCursorPosition(curseur);
-    else if (curseur == debut)
-        EditValeur->setSelection(fin, debut - fin);
-    else
-        EditValeur->setSelection(debut, fin - debut);
-}
+void TForm11::LimiteEditValeur(int longueur) { LimiteSansCouper(EditValeur, longueur); }

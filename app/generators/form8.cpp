@@ -17,44 +17,15 @@
 #include "fenetres.h"
 #include "form1.h"
 #include "generators/periodique.h"
+#include "saisies.h"
 
 namespace {
-
-// A new limit never cuts the text (Qt would, and would move the cursor to the end): it stays at
-// the text's length until the text is shortened.
-void Limite(QLineEdit* edit, int longueur) {
-    const int limite = std::max(longueur, static_cast<int>(edit->text().size()));
-    if (limite == edit->maxLength()) return;
-    const int curseur = edit->cursorPosition();
-    const int debut = edit->selectionStart();
-    const int fin = edit->selectionEnd();
-    edit->setMaxLength(limite);
-    if (debut < 0)
-        edit->setCursorPosition(curseur);
-    else if (curseur == debut)
-        edit->setSelection(fin, debut - fin);
-    else
-        edit->setSelection(debut, fin - debut);
-}
-
-QLabel* Etiquette(QWidget* parent, const char* texte, int x, int y, int l) {
-    auto* label = new QLabel(QString::fromUtf8(texte), parent);
-    label->setGeometry(x, y, l, 17);
-    return label;
-}
 
 QLineEdit* Edit(QWidget* parent, int x, int y, int longueur) {
     auto* edit = new QLineEdit(parent);
     edit->setGeometry(x, y, 60, 21);
     edit->setMaxLength(longueur);
     return edit;
-}
-
-QPushButton* Bouton(QWidget* parent, const char* texte, QStyle::StandardPixmap icone, int x) {
-    auto* bouton = new QPushButton(QString::fromUtf8(texte), parent);
-    bouton->setGeometry(x, 142, 75, 25);
-    bouton->setIcon(parent->style()->standardIcon(icone));
-    return bouton;
 }
 
 }  // namespace
@@ -84,10 +55,10 @@ TForm8::TForm8(QWidget* parent) : QDialog(parent) {
     Label4 = Etiquette(this, "Décalage", 164, 86, 66);
     EditValeur = Edit(this, 164, 104, 5);
 
-    ButtonOk = Bouton(this, "OK", QStyle::SP_DialogOkButton, 32);
+    ButtonOk = BoutonDialogue(this, "OK", QStyle::SP_DialogOkButton, 32, 142);
     ButtonOk->setDefault(true);
     ButtonOk->setEnabled(false);
-    BitBtn1 = Bouton(this, "Annuler", QStyle::SP_DialogCancelButton, 129);
+    BitBtn1 = BoutonDialogue(this, "Annuler", QStyle::SP_DialogCancelButton, 129, 142);
 
     connect(EditFreq, &QLineEdit::textChanged, this, &TForm8::EditFreqChange);
     connect(EditAmplitude, &QLineEdit::textChanged, this, &TForm8::EditAmplitudeChange);
@@ -128,7 +99,7 @@ void TForm8::ValideSaisie() {
 }
 
 void TForm8::EditFreqChange() {
-    Limite(EditFreq, 4);
+    LimiteSansCouper(EditFreq, 4);
     const QByteArray texte = EditFreq->text().toUtf8();
     const SAISIEFREQUENCE s = AnalyseFrequence(texte.constData());
     EditFreqTag = s.valeur;
@@ -146,7 +117,7 @@ void TForm8::EditAmplitudeChange() {
     const QByteArray texte = EditAmplitude->text().toUtf8();
     const SAISIESIGNAL s = AnalyseAmplitude(texte.constData());
     EditAmplitudeTag = s.valeur;
-    Limite(EditAmplitude, s.longueurMax);
+    LimiteSansCouper(EditAmplitude, s.longueurMax);
     ValideSaisie();
 }
 
@@ -155,7 +126,7 @@ void TForm8::EditValeurChange() {
     const QByteArray texte = EditValeur->text().toUtf8();
     const SAISIESIGNAL s = AnalyseDecalage(texte.constData());
     EditValeurTag = s.valeur;
-    Limite(EditValeur, s.longueurMax);
+    LimiteSansCouper(EditValeur, s.longueurMax);
     ValideSaisie();
 }
 
@@ -163,7 +134,7 @@ void TForm8::ComboIdAlimChange() {
     ValideSaisie();
     const QString decalage = QString::fromLatin1(SortieSignal(Sortie()).decalage);
     if (EditValeur->text() == decalage) return;
-    Limite(EditValeur, 5);  // room for the new text; its change sets the limit again
+    LimiteSansCouper(EditValeur, 5);  // room for the new text; its change sets the limit again
     EditValeur->setText(decalage);
 }
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "panel/saisie.h"
+#include "saisies.h"
 
 namespace {
 
@@ -50,13 +51,6 @@ class EditSelectionVisible : public QLineEdit {
     }
 };
 
-QPushButton* Bouton(QWidget* parent, const char* texte, QStyle::StandardPixmap icone, int x) {
-    auto* bouton = new QPushButton(QString::fromUtf8(texte), parent);
-    bouton->setGeometry(x, 64, 75, 25);
-    bouton->setIcon(parent->style()->standardIcon(icone));
-    return bouton;
-}
-
 }  // namespace
 
 TForm3::TForm3(QWidget* parent) : QDialog(parent) {
@@ -75,10 +69,10 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
     Edit1->setMaxLength(5);
     Edit1->hide();
 
-    BitBtn1 = Bouton(this, "OK", QStyle::SP_DialogOkButton, 20);
+    BitBtn1 = BoutonDialogue(this, "OK", QStyle::SP_DialogOkButton, 20, 64);
     BitBtn1->setDefault(true);
     BitBtn1->setEnabled(false);
-    BitBtn2 = Bouton(this, "Annuler", QStyle::SP_DialogCancelButton, 114);
+    BitBtn2 = BoutonDialogue(this, "Annuler", QStyle::SP_DialogCancelButton, 114, 64);
 
     connect(Edit1, &QLineEdit::textChanged, this, &TForm3::Edit1Change);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
@@ -116,10 +110,4 @@ void TForm3::Edit1Change() {
 // Qt cuts a text longer than a new limit and moves the cursor to the end; the edit must keep
 // a pasted text as it stands (the limit then stays at its length until it is shortened) and
 // the cursor where the typing left it.
-void TForm3::LimiteEdit1(int longueur) {
-    const int limite = std::max(longueur, static_cast<int>(Edit1->text().size()));
-    if (limite == Edit1->maxLength()) return;
-    const SELECTION s = LitSelection(Edit1);
-    Edit1->setMaxLength(limite);
-    RestaureSelection(Edit1, s);
-}
+void TForm3::LimiteEdit1(int longueur) { LimiteSansCouper(Edit1, longueur); }

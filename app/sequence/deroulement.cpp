@@ -188,6 +188,12 @@ void TForm7::TimerTimer() {
 
 void TForm7::ButtonFinSequenceClick() {
     DemandeArret = 1;
+    RendCommandes();
+}
+
+// The run is over: the timer off, the loop flag cleared, every command that can change the
+// list offered again.
+void TForm7::RendCommandes() {
     for (QPushButton* b :
          {ButtonDepartSequence, ButtonDepartSequenceBoucle, ButtonPaspPas, Button1})
         b->setEnabled(true);

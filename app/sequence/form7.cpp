@@ -315,18 +315,9 @@ void TForm7::Table2DblClick() {
     }
 }
 
+// Unlike "Arrêt", no stop request: the next run goes on from where this one was.
 void TForm7::Quitter1Click() {
-    for (QPushButton* b :
-         {ButtonDepartSequence, ButtonDepartSequenceBoucle, ButtonPaspPas, Button1})
-        b->setEnabled(true);
-    Timer->setEnabled(false);
-    EnBoucle = 0;
-    for (QWidget* w : {static_cast<QWidget*>(ButtonFermer), static_cast<QWidget*>(Table2),
-                       static_cast<QWidget*>(Button1), static_cast<QWidget*>(ButtonPeriodiq),
-                       static_cast<QWidget*>(ButtonRampe), static_cast<QWidget*>(ButtonMainlevee),
-                       static_cast<QWidget*>(BitBtn1)})
-        w->setEnabled(true);
-    MenuSignaux->menuAction()->setEnabled(true);
+    RendCommandes();
     reject();
 }
 

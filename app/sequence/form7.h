@@ -173,6 +173,7 @@ class TForm7 : public QDialog {
     void MontreTraces();
     void DemarreCycle(bool boucle);
     void FinDeCycle(bool rangeeUn);
+    void RendCommandes();
     void EcritEntetes();
     void ContextesAide();
 
