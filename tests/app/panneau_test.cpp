@@ -25,34 +25,6 @@ namespace {
 
 const char* const kPerdue = "L'alimentation n'est pas connectée ! Vérifier les connections";
 
-// What a module reads, from its lit segments: sign text, left digit, point, right digit, as
-// "+-1 5.0" or "-0 0.0"; "?" for a pattern no text gives.
-std::string Lecture(const MODULE3AFFICHEURS& m) {
-    std::string texte = "?";
-    for (const char* signe : {"+0", "+1", "-0", "-1", "+-0", "+-1"}) {
-        AFFAVECSIGNE ref = m.signe;
-        ConvertStringSigneEn7Seg(signe, &ref);
-        bool pareil = true;
-        for (int i = 0; i < 5; ++i) pareil &= ref.segments[i].allume == m.signe.segments[i].allume;
-        if (pareil) texte = signe;
-    }
-    auto chiffre = [](const AFF7SEG& c) {
-        for (int code = 0; code <= 10; ++code) {
-            AFF7SEG ref = c;
-            static_cast<void>(ConvertBcdEn7Seg(static_cast<int8_t>(code), &ref));
-            bool pareil = true;
-            for (int i = 0; i < 7; ++i) pareil &= ref.segments[i].allume == c.segments[i].allume;
-            if (pareil) return code == 10 ? 'c' : static_cast<char>('0' + code);
-        }
-        return '?';
-    };
-    texte += ' ';
-    texte += chiffre(m.chiffres[0]);
-    if (m.chiffres[0].pointAllume) texte += '.';
-    texte += chiffre(m.chiffres[1]);
-    return texte;
-}
-
 // The overlay at the centre of each segment of a module: lit ones in the segments' fill,
 // unlit ones clear.
 void VerifiePixels(const QImage& calque, const MODULE3AFFICHEURS& m) {

@@ -13,6 +13,7 @@
 
 #include "alimsim/server.h"
 #include "gui/messageboxrecorder.h"
+#include "vitrine/vitrine.h"
 
 class Programme : public ::testing::Test {
   protected:
@@ -44,6 +45,10 @@ class Programme : public ::testing::Test {
 };
 
 std::vector<std::string> Textes(const MessageBoxRecorder& boxes);
+
+// What a module reads, from its lit segments: sign text, left digit, point, right digit, as
+// "+-1 5.0" or "-0 0.0"; "?" for a pattern no text gives.
+std::string Lecture(const MODULE3AFFICHEURS& m);
 
 // One fixture name per room and subject, so that `ctest -R` picks one of them.
 class LiaisonConnexion : public Programme {};
