@@ -14,19 +14,24 @@
 #include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
-#include <QStyle>
 #include <QToolButton>
+#include <QVariant>
+#include <utility>
 
 #include "gui/speedbutton.h"
 #include "gui/vcltimer.h"
 #include "link/form2.h"
 #include "panel/canvasqt.h"
 #include "panel/disposition.h"
+#include "panel/icones.h"
 #include "panel/images.h"
 #include "panel/modules.h"
 #include "system/module.h"
 
 namespace {
+
+// The property holding a menu's or a control's help context, where the help looks for it.
+constexpr const char* kContexteAide = "contexteAide";
 
 // The keys are pictured; the buttons over them are transparent and only darken while pressed.
 constexpr const char* kStyleTouche =
@@ -54,20 +59,23 @@ QFrame* Cadre(QWidget* parent, RECTPANNEAU place) {
     return f;
 }
 
-// Some theme icons have no disabled look of their own; a disabled command must look disabled.
-QIcon IconeGrisable(const QIcon& source) {
-    const QPixmap normal = source.pixmap(16, 16);
-    QPixmap pale(normal.size());
-    pale.fill(Qt::transparent);
-    QPainter p(&pale);
-    p.setOpacity(0.3);
-    p.drawPixmap(0, 0, normal);
-    p.end();
-    QIcon icone;
-    icone.addPixmap(normal, QIcon::Normal);
-    icone.addPixmap(pale, QIcon::Disabled);
-    return icone;
-}
+// The main window's help context follows the mouse into the controls that carry one.
+class SuiviAide : public QObject {
+  public:
+    explicit SuiviAide(TForm1* fenetre) : QObject(fenetre), fenetre_(fenetre) {}
+
+  protected:
+    bool eventFilter(QObject* objet, QEvent* event) override {
+        if (event->type() == QEvent::Enter) {
+            const QVariant contexte = objet->property(kContexteAide);
+            if (contexte.isValid()) fenetre_->HelpContext = contexte.toInt();
+        }
+        return false;
+    }
+
+  private:
+    TForm1* fenetre_;
+};
 
 QLabel* Image(QWidget* parent, RECTPANNEAU place, IMAGEPANNEAU quelle) {
     auto* i = new ImagePanneau(parent);
@@ -172,50 +180,47 @@ TForm1::~TForm1() {
 }
 
 void TForm1::ConstruitMenus() {
-    QStyle* s = style();
-    MenuFichier = menuBar()->addMenu(QString::fromUtf8("Fichier"));
-    MenuFichierOuvrir = MenuFichier->addAction(s->standardIcon(QStyle::SP_DialogOpenButton),
-                                               QString::fromUtf8("Ouvrir..."));
-    MenuFichierEnregistrersous = MenuFichier->addAction(
-        s->standardIcon(QStyle::SP_DialogSaveButton), QString::fromUtf8("Enregistrer sous..."));
+    auto menu = [this](const char* titre, int contexte) {
+        QMenu* m = menuBar()->addMenu(QString::fromUtf8(titre));
+        m->setProperty(kContexteAide, contexte);
+        return m;
+    };
+    auto commande = [](QMenu* m, ICONE icone, const char* titre) {
+        return m->addAction(Icone(icone), QString::fromUtf8(titre));
+    };
+    MenuFichier = menu("Fichier", 31);
+    MenuFichierOuvrir = commande(MenuFichier, ICONE::OuvrirFichier, "Ouvrir...");
+    MenuFichierEnregistrersous =
+        commande(MenuFichier, ICONE::EnregistrerFichier, "Enregistrer sous...");
     N1 = MenuFichier->addSeparator();
-    MenuFichierQuitter = MenuFichier->addAction(s->standardIcon(QStyle::SP_DialogCloseButton),
-                                                QString::fromUtf8("Quitter"));
+    MenuFichierQuitter = commande(MenuFichier, ICONE::Quitter, "Quitter");
 
-    MenuComm = menuBar()->addMenu(QString::fromUtf8("Communication"));
-    MenuCommConfig = MenuComm->addAction(s->standardIcon(QStyle::SP_ComputerIcon),
-                                         QString::fromUtf8("Configurer"));
+    MenuComm = menu("Communication", 32);
+    MenuCommConfig = commande(MenuComm, ICONE::ConfigurerPort, "Configurer");
     N2 = MenuComm->addSeparator();
-    MenuCommOuvrir = MenuComm->addAction(s->standardIcon(QStyle::SP_MediaPlay),
-                                         QString::fromUtf8("Ouvrir le port"));
-    MenuCommFermer = MenuComm->addAction(s->standardIcon(QStyle::SP_MediaStop),
-                                         QString::fromUtf8("Fermer le port"));
+    MenuCommOuvrir = commande(MenuComm, ICONE::OuvrirPort, "Ouvrir le port");
+    MenuCommFermer = commande(MenuComm, ICONE::FermerPort, "Fermer le port");
 
-    MenuAffichage = menuBar()->addMenu(QString::fromUtf8("Affichage"));
-    Standard1 = MenuAffichage->addAction(s->standardIcon(QStyle::SP_FileDialogListView),
-                                         QString::fromUtf8("Standard"));
+    MenuAffichage = menu("Affichage", 33);
+    Standard1 = commande(MenuAffichage, ICONE::VueStandard, "Standard");
     N3 = MenuAffichage->addSeparator();
-    Etendu1 = MenuAffichage->addAction(s->standardIcon(QStyle::SP_FileDialogDetailedView),
-                                       QString::fromUtf8("Etendu"));
+    Etendu1 = commande(MenuAffichage, ICONE::VueEtendue, "Etendu");
 
-    MenuOptions = menuBar()->addMenu(QString::fromUtf8("Options"));
-    Squenceautomatise1 = MenuOptions->addAction(s->standardIcon(QStyle::SP_BrowserReload),
-                                                QString::fromUtf8("Séquence automatisée..."));
+    MenuOptions = menu("Options", 34);
+    Squenceautomatise1 = commande(MenuOptions, ICONE::Sequence, "Séquence automatisée...");
     N5 = MenuOptions->addSeparator();
-    MenuOptionsDefinir = MenuOptions->addAction(s->standardIcon(QStyle::SP_FileDialogContentsView),
-                                                QString::fromUtf8("Préférences..."));
+    MenuOptionsDefinir = commande(MenuOptions, ICONE::Preferences, "Préférences...");
 
     Aide1 = menuBar()->addMenu(QString::fromUtf8("Aide"));
     Rubriquedaide1 = Aide1->addAction(QString::fromUtf8("Rubriques d'aide..."));
     N4 = Aide1->addSeparator();
     Apropos1 = Aide1->addAction(QString::fromUtf8("A propos..."));
 
-    for (QMenu* menu : {MenuFichier, MenuComm, MenuAffichage, MenuOptions})
-        for (QAction* a : menu->actions())
-            if (!a->isSeparator()) a->setIcon(IconeGrisable(a->icon()));
-
     MenuFichier->menuAction()->setEnabled(false);
     MenuAffichage->menuAction()->setEnabled(false);
+    // The file commands exist only while connected; their buttons click them.
+    MenuFichierOuvrir->setEnabled(false);
+    MenuFichierEnregistrersous->setEnabled(false);
     MenuCommOuvrir->setEnabled(false);
     MenuCommFermer->setEnabled(false);
     Squenceautomatise1->setEnabled(false);
@@ -228,6 +233,10 @@ void TForm1::ConstruitMenus() {
     connect(MenuOptionsDefinir, &QAction::triggered, this, &TForm1::MenuOptionsDefinirClick);
     connect(Squenceautomatise1, &QAction::triggered, this, &TForm1::Squenceautomatise1Click);
     connect(Apropos1, &QAction::triggered, this, &TForm1::Apropos1Click);
+    connect(MenuFichierOuvrir, &QAction::triggered, this, &TForm1::MenuFichierOuvrirClick);
+    connect(MenuFichierEnregistrersous, &QAction::triggered, this,
+            &TForm1::MenuFichierEnregistrersousClick);
+    connect(Rubriquedaide1, &QAction::triggered, this, &TForm1::Rubriquedaide1Click);
     connect(Standard1, &QAction::triggered, this, &TForm1::Standard1Click);
     connect(Etendu1, &QAction::triggered, this, &TForm1::Etendu1Click);
 }
@@ -242,7 +251,7 @@ void TForm1::ConstruitBarreOutils() {
         b->setToolTip(QString::fromUtf8(bulle));
         b->setAutoRaise(true);
         b->setIconSize(QSize(16, 16));
-        if (icone) b->setIcon(icone->icon());  // already with its disabled look
+        if (icone) b->setIcon(icone->icon());
         b->setEnabled(false);
         return b;
     };
@@ -263,6 +272,25 @@ void TForm1::ConstruitBarreOutils() {
     ButtonVerrou = new SpeedButton(BarreOutils);
     place(ButtonVerrou, 301, "Verrouillage / déverrouillage du clavier de l'alimentation", nullptr);
     ButtonCommConfigTBar->setEnabled(true);
+
+    // The buttons' help: their menu's context, or one of their own.
+    auto* suivi = new SuiviAide(this);
+    const std::pair<QWidget*, QVariant> contextes[] = {
+        {ButtonOuvrirFichTBar, MenuFichier->property(kContexteAide)},
+        {ButtonEnregisterFichTBar, MenuFichier->property(kContexteAide)},
+        {ButtonCommConfigTBar, MenuComm->property(kContexteAide)},
+        {ButtonCommOuvrirTBar, MenuComm->property(kContexteAide)},
+        {ButtonCommFermerTBar, MenuComm->property(kContexteAide)},
+        {ButtonAffStandardTBar, MenuAffichage->property(kContexteAide)},
+        {ButtonAffEtenduTBar, MenuAffichage->property(kContexteAide)},
+        {ButtonTempoLit, 15},
+        {ButtonOptions, 13},
+        {ButtonVerrou, 99},
+    };
+    for (const auto& [bouton, contexte] : contextes) {
+        bouton->setProperty(kContexteAide, contexte);
+        bouton->installEventFilter(suivi);
+    }
 
     // A user's click toggles the lock button before its handler (a group that may be all up);
     // the program's clicks leave that to the handler. Down at start.
@@ -361,13 +389,13 @@ void TForm1::LitConfCom() {
 void TForm1::AspectVerrouille() {
     ButtonVerrou->setChecked(true);
     ButtonVerrouNumGlyphs = 4;
-    ButtonVerrou->setIcon(IconeGrisable(style()->standardIcon(QStyle::SP_MessageBoxCritical)));
+    ButtonVerrou->setIcon(Icone(ICONE::Verrouille));
 }
 
 void TForm1::AspectLibre() {
     ButtonVerrou->setChecked(false);
     ButtonVerrouNumGlyphs = 2;
-    ButtonVerrou->setIcon(IconeGrisable(style()->standardIcon(QStyle::SP_DialogApplyButton)));
+    ButtonVerrou->setIcon(Icone(ICONE::Deverrouille));
 }
 
 void TForm1::MenuFichierQuitterClick() { close(); }

@@ -221,6 +221,11 @@ class TForm1 : public QMainWindow {
     void Image2Click();
     void Image3Click();
 
+    // --- Handlers: configuration files (panel/fichiers.cpp), help (panel/aide.cpp) ---
+    void MenuFichierOuvrirClick();
+    void MenuFichierEnregistrersousClick();
+    void Rubriquedaide1Click();
+
     // --- Handlers: views, sequence, about (panel/vues.cpp) and quit (form1.cpp) ---
     void Standard1Click();
     void Etendu1Click();
