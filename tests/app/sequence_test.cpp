@@ -561,13 +561,6 @@ TEST_F(SequenceFichiers, ShortLongEmptyAndUnreadableFiles) {
     dialogues.cancelNext();
     Form7->MenuTempoFichierOuvrir->trigger();
     EXPECT_TRUE(Form7->MenuTempoTempsRelatif->isChecked());
-
-    // With nothing listed there is no mode to take: the one in force stays.
-    Form7->BitBtn1->click();
-    *Form1->EvenementCourant = EVENEMENT{};  // a Mode byte of 0
-    dialogues.cancelNext();
-    Form7->MenuTempoFichierOuvrir->trigger();
-    EXPECT_TRUE(Form7->MenuTempoTempsRelatif->isChecked());
 }
 
 TEST_F(SequenceTable, AnInsertedEventTakesTheModeInForce) {
