@@ -36,6 +36,11 @@ static void EnregistrePages() { Q_INIT_RESOURCE(aide); }
 
 namespace {
 
+constexpr const char* kStylePages =
+    "body { font-family: sans-serif; font-size: 10pt; } h1 { font-size: 14pt; color: #1f3a68; } h2 "
+    "{ font-size: 11pt; color: #1f3a68; margin-top: 14px; } pre, code { font-family: monospace; } "
+    "pre { background-color: #f0f0f0; } p.retour { margin-top: 16px; }";
+
 constexpr const char* kFichierPrincipal = "help\\aide.hlp";
 constexpr const char* kFichierFenetres = "AIDE.HLP";
 constexpr const char* kNomAide = "aide.hlp";
@@ -64,6 +69,8 @@ class FenetreAide : public QWidget {
 
         page_ = new QTextBrowser(this);
         page_->setObjectName(QStringLiteral("PageAide"));
+        // One look for every page, so the pages carry only their text.
+        page_->document()->setDefaultStyleSheet(QString::fromLatin1(kStylePages));
         page_->setOpenExternalLinks(false);
 
         auto* boutons = new QHBoxLayout;
