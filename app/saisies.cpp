@@ -33,3 +33,12 @@ QPushButton* BoutonDialogue(QWidget* parent, const char* texte, QStyle::Standard
     bouton->setIcon(parent->style()->standardIcon(icone));
     return bouton;
 }
+
+QPushButton* BoutonCommande(QWidget* parent, const char* texte, const char* bulle, int x, int y,
+                            int l) {
+    auto* b = new QPushButton(QString::fromUtf8(texte), parent);
+    b->setGeometry(x, y, l, 25);
+    if (bulle) b->setToolTip(QString::fromUtf8(bulle));
+    b->setAutoDefault(false);
+    return b;
+}

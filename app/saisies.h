@@ -13,6 +13,9 @@ class QWidget;
 void LimiteSansCouper(QLineEdit* edit, int longueur);
 
 QLabel* Etiquette(QWidget* parent, const char* texte, int x, int y, int l, int h = 17);
+// A 25-pixel-high push button with a tooltip (none when null) that Enter does not press.
+QPushButton* BoutonCommande(QWidget* parent, const char* texte, const char* bulle, int x, int y,
+                            int l);
 // A 25-pixel-high push button with the style's picture.
 QPushButton* BoutonDialogue(QWidget* parent, const char* texte, QStyle::StandardPixmap icone, int x,
                             int y, int l = 75);

@@ -16,6 +16,7 @@
 #include "generators/form11.h"
 #include "gui/vcltimer.h"
 #include "link/form5.h"
+#include "saisies.h"
 #include "sequence/form7.h"
 #include "sequence/liste.h"
 #include "sequence/temps.h"
@@ -25,24 +26,12 @@ int32_t IndexEvenement = 0;
 uint8_t RepriseBoucle = 0;
 void (*HeureLocaleSequence)(SYSTEMTIME*) = GetLocalTime;
 
-namespace {
-
-QPushButton* Bouton(QWidget* parent, const char* texte, const char* bulle, int x, int y, int l) {
-    auto* b = new QPushButton(QString::fromUtf8(texte), parent);
-    b->setGeometry(x, y, l, 25);
-    if (bulle) b->setToolTip(QString::fromUtf8(bulle));
-    b->setAutoDefault(false);
-    return b;
-}
-
-}  // namespace
-
 void TForm7::ConstruitDeroulement() {
-    ButtonDepartSequence = Bouton(this, "Cycle unique", "Execute un cycle", 340, 54, 88);
+    ButtonDepartSequence = BoutonCommande(this, "Cycle unique", "Execute un cycle", 340, 54, 88);
     ButtonDepartSequenceBoucle =
-        Bouton(this, "Cycle en boucle", "Exécute un cycle en continu", 432, 54, 102);
-    ButtonPaspPas = Bouton(this, "Pas à pas", "Exécute un cycle en pas à pas", 538, 54, 80);
-    ButtonFinSequence = Bouton(this, "Arrêt", "Stop le cycle", 340, 84, 90);
+        BoutonCommande(this, "Cycle en boucle", "Exécute un cycle en continu", 432, 54, 102);
+    ButtonPaspPas = BoutonCommande(this, "Pas à pas", "Exécute un cycle en pas à pas", 538, 54, 80);
+    ButtonFinSequence = BoutonCommande(this, "Arrêt", "Stop le cycle", 340, 84, 90);
 
     Panel2 = new QFrame(this);
     Panel2->setGeometry(434, 84, 184, 25);
@@ -53,7 +42,7 @@ void TForm7::ConstruitDeroulement() {
     LabelNoLigne->setGeometry(130, 4, 48, 17);
     LabelNoLigne->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    Button1 = Bouton(this, "Relatif", "Mode de gestion du temps", 340, 114, 90);
+    Button1 = BoutonCommande(this, "Relatif", "Mode de gestion du temps", 340, 114, 90);
     Button1->setStyleSheet(
         QStringLiteral("QPushButton { color: red; } QPushButton:disabled { color: #d0a0a0; }"));
     Label8 = new QLabel(QString::fromUtf8("Gestion du temps en mode "), this);

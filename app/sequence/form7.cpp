@@ -24,6 +24,7 @@
 #include "gui/vcltimer.h"
 #include "link/form5.h"
 #include "panel/form4.h"
+#include "saisies.h"
 #include "sequence/liste.h"
 #include "system/messagebox.h"
 
@@ -60,14 +61,6 @@ class GrilleEvenements : public QTableWidget {
   private:
     TForm7* f_;
 };
-
-QPushButton* Bouton(QWidget* parent, const char* texte, const char* bulle, int x, int y, int l) {
-    auto* b = new QPushButton(QString::fromUtf8(texte), parent);
-    b->setGeometry(x, y, l, 25);
-    if (bulle) b->setToolTip(QString::fromUtf8(bulle));
-    b->setAutoDefault(false);
-    return b;
-}
 
 }  // namespace
 
@@ -218,9 +211,9 @@ void TForm7::ConstruitTable() {
     for (int c = 0; c < 3; ++c) Table2->setHorizontalHeaderItem(c, new QTableWidgetItem);
     Table2->setCurrentCell(0, 0);
 
-    BitBtn1 =
-        Bouton(this, "Effacer la table", "Efface la séquence automatisée en cours", 434, 114, 184);
-    ButtonFermer = Bouton(this, "Fermer", "Ferme la fenêtre", 528, 311, 90);
+    BitBtn1 = BoutonCommande(this, "Effacer la table", "Efface la séquence automatisée en cours",
+                             434, 114, 184);
+    ButtonFermer = BoutonCommande(this, "Fermer", "Ferme la fenêtre", 528, 311, 90);
     ButtonFermer->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     connect(BitBtn1, &QPushButton::clicked, this, &TForm7::BitBtn1Click);
     connect(ButtonFermer, &QPushButton::clicked, this, &QDialog::reject);

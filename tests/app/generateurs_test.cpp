@@ -42,10 +42,6 @@ void Choisit(QComboBox* liste, char sortie) {
     ASSERT_EQ(liste->currentIndex(), cible);
 }
 
-std::string Cellule(int rangee, int colonne) {
-    return Form7->Table2->item(rangee - 1, colonne - 1)->text().toStdString();
-}
-
 std::vector<std::string> Colonne(int colonne, int premiere, int derniere) {
     std::vector<std::string> v;
     for (int r = premiere; r <= derniere; ++r) v.push_back(Cellule(r, colonne));

@@ -23,10 +23,6 @@
 
 namespace {
 
-std::string Cellule(int rangee, int colonne) {
-    return Form7->Table2->item(rangee - 1, colonne - 1)->text().toStdString();
-}
-
 std::vector<double> Cles() {
     std::vector<double> v;
     for (auto it = Form9->Series1->data()->constBegin(); it != Form9->Series1->data()->constEnd();

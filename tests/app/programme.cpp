@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTableWidget>
 #include <QTimer>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,8 @@
 
 #include "fenetres.h"
 #include "form1.h"
+#include "sequence/form7.h"
+#include "sequence/liste.h"
 
 void Programme::SetUp() {
     ASSERT_TRUE(dossier.isValid());
@@ -120,4 +123,31 @@ std::string Lecture(const MODULE3AFFICHEURS& m) {
     if (m.chiffres[0].pointAllume) texte += '.';
     texte += chiffre(m.chiffres[1]);
     return texte;
+}
+
+EVENEMENT Ev(int h, int m, int s, int d, char sortie, char signe, int valeur) {
+    EVENEMENT e{};
+    e.Heure = h;
+    e.Minute = m;
+    e.Seconde = s;
+    e.Dixieme = d;
+    e.Sortie = sortie;
+    e.Signe = signe;
+    e.Valeur = valeur;
+    return e;
+}
+
+void Liste(std::initializer_list<EVENEMENT> evenements) {
+    EffaceListe(Form1->Evenements);
+    int k = 0;
+    for (EVENEMENT e : evenements) {
+        e.NoLigne = k + 1;
+        e.Mode = Form7->MenuTempoTempsRelatif->isChecked() ? kModeRelatif : kModeAbsolu;
+        Form1->Evenements[k++] = e;
+    }
+    Form7->AfficheTable();
+}
+
+std::string Cellule(int rangee, int colonne) {
+    return Form7->Table2->item(rangee - 1, colonne - 1)->text().toStdString();
 }

@@ -8,11 +8,13 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "alimsim/server.h"
 #include "gui/messageboxrecorder.h"
+#include "sequence/evenement.h"
 #include "vitrine/vitrine.h"
 
 class Programme : public ::testing::Test {
@@ -45,6 +47,13 @@ class Programme : public ::testing::Test {
 };
 
 std::vector<std::string> Textes(const MessageBoxRecorder& boxes);
+
+// An event with its time fields, output, sign and magnitude; not numbered.
+EVENEMENT Ev(int h, int m, int s, int d, char sortie, char signe, int valeur);
+// Puts the events in the sequence list (numbered, in the mode in force) and shows them.
+void Liste(std::initializer_list<EVENEMENT> evenements);
+// The text of a cell of the sequence table: rows 1 to 1001, columns 1 to 3.
+std::string Cellule(int rangee, int colonne);
 
 // What a module reads, from its lit segments: sign text, left digit, point, right digit, as
 // "+-1 5.0" or "-0 0.0"; "?" for a pattern no text gives.

@@ -21,34 +21,6 @@
 
 namespace {
 
-EVENEMENT Ev(int h, int m, int s, int d, char sortie, char signe, int valeur) {
-    EVENEMENT e{};
-    e.Heure = h;
-    e.Minute = m;
-    e.Seconde = s;
-    e.Dixieme = d;
-    e.Sortie = sortie;
-    e.Signe = signe;
-    e.Valeur = valeur;
-    return e;
-}
-
-// Puts the events in the list (numbered, relative) and shows them.
-void Liste(std::initializer_list<EVENEMENT> evenements) {
-    EffaceListe(Form1->Evenements);
-    int k = 0;
-    for (EVENEMENT e : evenements) {
-        e.NoLigne = k + 1;
-        e.Mode = kModeRelatif;
-        Form1->Evenements[k++] = e;
-    }
-    Form7->AfficheTable();
-}
-
-std::string Cellule(int rangee, int colonne) {
-    return Form7->Table2->item(rangee - 1, colonne - 1)->text().toStdString();
-}
-
 std::string Texte(const QLineEdit* edit) { return edit->text().toStdString(); }
 
 // Replaces the text as the user does: select everything, then type.

@@ -29,34 +29,6 @@ namespace {
 
 const char* const kPerdue = "L'alimentation n'est pas connectée ! Vérifier les connections";
 
-EVENEMENT Ev(int h, int m, int s, int d, char sortie, char signe, int valeur) {
-    EVENEMENT e{};
-    e.Heure = h;
-    e.Minute = m;
-    e.Seconde = s;
-    e.Dixieme = d;
-    e.Sortie = sortie;
-    e.Signe = signe;
-    e.Valeur = valeur;
-    return e;
-}
-
-// Puts the events in the list (numbered) and shows them.
-void Liste(std::initializer_list<EVENEMENT> evenements) {
-    EffaceListe(Form1->Evenements);
-    int k = 0;
-    for (EVENEMENT e : evenements) {
-        e.NoLigne = k + 1;
-        e.Mode = Form7->MenuTempoTempsRelatif->isChecked() ? kModeRelatif : kModeAbsolu;
-        Form1->Evenements[k++] = e;
-    }
-    Form7->AfficheTable();
-}
-
-std::string Cellule(int rangee, int colonne) {
-    return Form7->Table2->item(rangee - 1, colonne - 1)->text().toStdString();
-}
-
 // Setpoints only (letter, sign, two digits), as the supply received them, with their times.
 class Chronologie {
   public:
