@@ -15,6 +15,7 @@
 
 #include "alimsim/server.h"
 #include "application.h"
+#include "bench_setup.h"
 #include "fenetres.h"
 #include "form1.h"
 #include "generators/form9.h"
@@ -29,36 +30,13 @@ constexpr int kGenerations = 30;
 constexpr double kCibleGenerationMs = 50.0;
 constexpr double kCibleTraitMs = 5.0;
 
-struct Mesure {
-    double min, mediane, max;
-};
-
-Mesure Resume(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return {v.front(), v[v.size() / 2], v.back()};
-}
-
-double MsDe(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
-
 }  // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     Application app(argc, argv);
-    QTemporaryDir dossier;
-    QDir::setCurrent(dossier.path());
-    QFile f(QStringLiteral("confcom.dat"));
-    f.open(QIODevice::WriteOnly);
-    f.write(QByteArray("Com1:\0\0\0", 8) + QByteArray(32, '\0'));
-    f.close();
-
-    alimsim::PtyServer supply;
-    if (!supply.start()) return 1;
-    setenv("ONDRAL_COM1", supply.devicePath().c_str(), 1);
-    MessageBoxRecorder boxes;
-    CreeFenetres();
-    Form1->MenuCommOuvrir->trigger();
-    if (Form1->Connecte != 1) return 1;
+    BenchProgram program;
+    if (!program.StartConnected()) return 1;
     bool rate = false;
 
     // From the generation to the table shown, the window on screen.
@@ -75,15 +53,15 @@ int main(int argc, char** argv) {
         Form7->GenereSignalPeriodique(1, 1, 'A', i % 2 ? 70 : 75, 140);
         Form7->AfficheTable();
         QCoreApplication::processEvents();
-        generations.push_back(MsDe(t));
+        generations.push_back(MsOf(t));
     }
     const int n = NombreEvenements(Form1->Evenements);
-    const Mesure g = Resume(generations);
+    const Summary g = Summarize(generations);
     std::printf(
         "periodic 0.01 Hz (%d events), generation + table shown, %d runs: min %.2f ms, "
         "median %.2f ms, max %.2f ms (target < %.0f ms)\n",
-        n, kGenerations, g.min, g.mediane, g.max, kCibleGenerationMs);
-    rate |= g.mediane >= kCibleGenerationMs || n != 1001;
+        n, kGenerations, g.min, g.median, g.max, kCibleGenerationMs);
+    rate |= g.median >= kCibleGenerationMs || n != 1001;
     Form7->hide();
 
     // A stroke across the whole first page of the chart, one pixel a move.
@@ -102,17 +80,16 @@ int main(int argc, char** argv) {
                                 Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(chart, &deplacement);
         QCoreApplication::processEvents();  // the queued replot
-        traits.push_back(MsDe(t));
+        traits.push_back(MsOf(t));
     }
     QTest::mouseRelease(chart, Qt::LeftButton, Qt::NoModifier, QPoint(x1, y));
-    const Mesure m = Resume(traits);
+    const Summary m = Summarize(traits);
     std::printf(
         "free hand, %zu pointer moves, each handled and redrawn: min %.3f ms, median "
         "%.3f ms, max %.3f ms (target < %.0f ms); %d points drawn\n",
-        traits.size(), m.min, m.mediane, m.max, kCibleTraitMs, Form9->Etat.DernierIndex);
+        traits.size(), m.min, m.median, m.max, kCibleTraitMs, Form9->Etat.DernierIndex);
     rate |= m.max >= kCibleTraitMs || Form9->Etat.DernierIndex < 90;
     Form9->hide();
 
-    DetruitFenetres();
     return rate ? 2 : 0;
 }

@@ -26,6 +26,7 @@
 
 #include "alimsim/server.h"
 #include "application.h"
+#include "bench_setup.h"
 #include "fenetres.h"
 #include "form1.h"
 #include "gui/messageboxrecorder.h"
@@ -56,27 +57,12 @@ constexpr int kTableRuns = 50;
 constexpr double kTableTargetMs = 20.0;
 constexpr long kDayMs = 24L * 3600 * 1000;
 
-struct Summary {
-    double min, median, max;
-};
-
-Summary Summarize(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return {v.front(), v[v.size() / 2], v.back()};
-}
-
 double MsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
 long MsOfDay(const SYSTEMTIME& t) {
     return ((t.wHour * 60L + t.wMinute) * 60L + t.wSecond) * 1000L + t.wMilliseconds;
-}
-
-double ThreadCpuSeconds() {
-    rusage u;
-    getrusage(RUSAGE_THREAD, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // One setpoint as the supply received it, on the steady clock and as a local time of day.
@@ -307,22 +293,12 @@ std::vector<EVENEMENT> FullList(int variant) {
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     Application app(argc, argv);
-    QTemporaryDir folder;
-    QDir::setCurrent(folder.path());
-    QFile f(QStringLiteral("confcom.dat"));
-    f.open(QIODevice::WriteOnly);
-    f.write(QByteArray("Com1:\0\0\0", 8) + QByteArray(32, '\0'));
-    f.close();
-
-    alimsim::PtyServer supply;
-    if (!supply.start()) return 1;
-    setenv("ONDRAL_COM1", supply.devicePath().c_str(), 1);
-    MessageBoxRecorder boxes;
-    CreeFenetres();
-    Form1->show();
-    Form1->MenuCommOuvrir->trigger();
-    if (Form1->Connecte != 1 || !Form7->MenuTempoOptionsGraphique->isChecked()) {
-        std::fprintf(stderr, "no connection, or the oscilloscope is off\n");
+    BenchProgram program;
+    if (!program.StartConnected()) return 1;
+    alimsim::PtyServer& supply = program.supply;
+    MessageBoxRecorder& boxes = program.boxes;
+    if (!Form7->MenuTempoOptionsGraphique->isChecked()) {
+        std::fprintf(stderr, "the oscilloscope is off\n");
         return 1;
     }
     bool missed = false;
@@ -469,6 +445,5 @@ int main(int argc, char** argv) {
                     boxes.last().text.c_str());
         missed = true;
     }
-    DetruitFenetres();
     return missed ? 2 : 0;
 }
