@@ -216,7 +216,7 @@ void PtyServer::hangUp() {
 }
 
 void PtyServer::setOnCommand(std::function<void()> callback) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(callbackMutex_);
     onCommand_ = std::move(callback);
 }
 
@@ -291,13 +291,11 @@ bool PtyServer::handleByte(char c) {
     Reply reply;
     bool paced;
     int delayMs;
-    std::function<void()> onCommand;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         reply = engine_.receive(c);
         paced = engine_.faults().pace9600;
         delayMs = engine_.faults().answerDelayMs;
-        if (reply.commandDone) onCommand = onCommand_;
     }
     // The byte left the program about one delivery time before it reached us.
     if (paced) rxDone_ = plusNs(latest(plusNs(now(), -deliveryNs_), rxDone_), kCharNs);
@@ -307,7 +305,11 @@ bool PtyServer::handleByte(char c) {
         if (delayMs > 0 && !waitInterruptibly(delayMs)) return false;
         writeLine(reply.answer, paced, delayMs > 0 ? now() : rxDone_);
     }
-    if (onCommand) onCommand();
+    if (reply.commandDone) {
+        // Outside the engine's lock, so the callback may read the engine.
+        std::lock_guard<std::mutex> appel(callbackMutex_);
+        if (onCommand_) onCommand_();
+    }
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <string>
+#include <thread>
 
 namespace alimsim {
 namespace {
@@ -160,6 +161,23 @@ TEST_F(SimServer, StopIsIdempotentAndStartOpensAFreshLine) {
     fd = openLine(server.devicePath());
     ASSERT_GE(fd, 0);
     EXPECT_EQ(exchange(fd, "B?"), "+14>");
+}
+
+TEST_F(SimServer, ReplacingTheCallbackWaitsForACallInProgress) {
+    std::atomic<bool> started{false};
+    std::atomic<bool> finished{false};
+    server.setOnCommand([&] {
+        started = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        finished = true;
+    });
+    send(fd, "A?\r");
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (!started && Clock::now() < deadline) std::this_thread::yield();
+    ASSERT_TRUE(started);
+    server.setOnCommand(nullptr);
+    // What the old callback used may now go away.
+    EXPECT_TRUE(finished);
 }
 
 TEST_F(SimServer, OnCommandRunsOncePerCommandOutsideTheLock) {

@@ -48,7 +48,9 @@ class PtyServer {
     void hangUp();
     bool serving();
 
-    // Called from the server thread after each complete command (for status displays).
+    // Called from the server thread after each complete command (for status displays). Returns
+    // once a call in progress has ended, so what the old callback uses may go away after it.
+    // Not from the callback itself.
     void setOnCommand(std::function<void()> callback);
 
   private:
@@ -80,6 +82,7 @@ class PtyServer {
     int slave_ = -1;
     int wake_[2] = {-1, -1};
     bool running_ = false;
+    std::mutex callbackMutex_;  // held while the callback runs; guards onCommand_
     std::function<void()> onCommand_;
 };
 
