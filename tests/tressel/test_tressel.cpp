@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,7 +64,7 @@ class Exchange : public ::testing::Test {
         setenv("ONDRAL_COM1", server_.devicePath().c_str(), 1);
         port_ = OpenSerialPort("Com1:", DCB{});
         ASSERT_NE(port_, nullptr);
-        // As the connect sequence leaves them.
+        // As the connect sequence leaves them (a fresh open gives the same).
         COMMTIMEOUTS t;
         ASSERT_TRUE(GetCommTimeouts(port_, &t));
         t.ReadIntervalTimeout = 50;
@@ -247,6 +248,32 @@ TEST_F(Exchange, OpenGivesTheSupplysLineSettings) {
     EXPECT_EQ(dcb.Parity, NOPARITY);
     EXPECT_EQ(dcb.StopBits, ONESTOPBIT);
     EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST_F(Exchange, FreshlyOpenedPortHasBoundedTimeOutsAndASilentExchangeEnds) {
+    ASSERT_TRUE(CloseHandle(port_));
+    port_ = OpenSerialPort("Com1:", DCB{});
+    ASSERT_NE(port_, nullptr);
+    COMMTIMEOUTS t;
+    ASSERT_TRUE(GetCommTimeouts(port_, &t));
+    EXPECT_EQ(t.ReadIntervalTimeout, 50u);
+    EXPECT_EQ(t.ReadTotalTimeoutMultiplier, 0u);
+    EXPECT_EQ(t.ReadTotalTimeoutConstant, 50u);
+    EXPECT_EQ(t.WriteTotalTimeoutMultiplier, 0u);
+    EXPECT_EQ(t.WriteTotalTimeoutConstant, 50u);
+
+    // Without setting time-outs, a silent supply must not block the exchange for ever; if it
+    // does, the hang-up below frees the reader so the test fails instead of hanging.
+    server_.with([](alimsim::Engine& e) { e.faults().silent = true; });
+    auto answer = std::async(std::launch::async, [this] {
+        Buffer buffer("r?\r");
+        SendDataComm(buffer.bytes, 3, 0, port_);
+        return std::string(buffer.bytes);
+    });
+    const bool ended = answer.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!ended) server_.hangUp();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(answer.get(), "");
 }
 
 TEST_F(Exchange, PortThatCannotBeOpenedShowsTheBoxAndGivesNull) {

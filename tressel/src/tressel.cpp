@@ -99,6 +99,12 @@ extern "C" void* OpenSerialPort(const char* portName, DCB dcb) {
     dcb.Parity = NOPARITY;
     dcb.StopBits = ONESTOPBIT;
     SetCommState(port, &dcb);
+    // The system's default (all zero) would block a read until a byte comes.
+    COMMTIMEOUTS timeouts = {};
+    timeouts.ReadIntervalTimeout = TRESSEL_OPEN_READ_INTERVAL_MS;
+    timeouts.ReadTotalTimeoutConstant = TRESSEL_OPEN_READ_TOTAL_MS;
+    timeouts.WriteTotalTimeoutConstant = TRESSEL_OPEN_WRITE_TOTAL_MS;
+    SetCommTimeouts(port, &timeouts);
     return port;
 }
 

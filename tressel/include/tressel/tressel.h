@@ -15,9 +15,16 @@ extern "C" {
 // Longest answer kept (the NUL follows it).
 #define TRESSEL_MAX_ANSWER 11
 
-// Opens portName ("Com1:" ... "Com4:") at 9600 baud, 8 data bits, no parity, one stop bit.
-// dcb is a working copy only; its contents on entry are not read. On failure shows
-// "Echec à l'ouverture" and returns null.
+// Time-outs of a freshly opened port, in milliseconds: a read of one byte waits at most this
+// long, a write as long; multipliers are 0. So a caller that never sets time-outs still gets
+// bounded exchanges on a silent line.
+#define TRESSEL_OPEN_READ_INTERVAL_MS 50
+#define TRESSEL_OPEN_READ_TOTAL_MS 50
+#define TRESSEL_OPEN_WRITE_TOTAL_MS 50
+
+// Opens portName ("Com1:" ... "Com4:") at 9600 baud, 8 data bits, no parity, one stop bit,
+// with the time-outs above. dcb is a working copy only; its contents on entry are not read.
+// On failure shows "Echec à l'ouverture" and returns null.
 TRESSEL_EXPORT void* OpenSerialPort(const char* portName, DCB dcb);
 
 // Sends the first `length` characters of `buffer` one by one, each after its echo, then reads
