@@ -328,7 +328,14 @@ void TForm7::SpeedButton1Click() { Form5->exec(); }
 
 void TForm7::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // The samples due while the window was closed come now, then the chart shows them.
+    Timer1->setBurst(1);
     MontreTraces();
+}
+
+void TForm7::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    Timer1->setBurst(kRafaleFenetreFermee);
 }
 
 // Escape does not close the window: only "Fermer" does, and not during a run.

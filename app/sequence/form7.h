@@ -21,6 +21,7 @@ class QToolButton;
 class QKeyEvent;
 class QMouseEvent;
 class QShowEvent;
+class QHideEvent;
 class VclTimer;
 
 class TForm7 : public QDialog {
@@ -93,7 +94,8 @@ class TForm7 : public QDialog {
     QToolButton* ButtonVoieC;
     QLabel* Labelsortie;
     QPushButton* ButtonRafraichir;
-    VclTimer* Timer1;  // sampling, 10 ms
+    VclTimer* Timer1;                                // sampling, 10 ms
+    static constexpr int kRafaleFenetreFermee = 10;  // samples per wake-up while closed
     int32_t PointsParEcran = 10;
     TRACES Traces;  // what the chart shows, kept even while it is not drawn
 
@@ -160,6 +162,7 @@ class TForm7 : public QDialog {
   protected:
     bool eventFilter(QObject* objet, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
   private:

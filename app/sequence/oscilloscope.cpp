@@ -1,5 +1,7 @@
 // The oscilloscope: sampling fills Traces every 10 ms whether or not the window is shown;
 // MontreTraces is the one place that hands them to the chart, and only while it can be seen.
+// While the window is closed the samples come in bursts, ten at a time, which spares the
+// idle program a hundred wake-ups a second; showing the window takes the ones due at once.
 #include <qcustomplot.h>
 
 #include <QAction>
@@ -104,6 +106,7 @@ void TForm7::ConstruitOscilloscope() {
     Timer1 = new VclTimer(this);
     Timer1->setInterval(10);
     Timer1->setEnabled(false);
+    Timer1->setBurst(kRafaleFenetreFermee);  // the window starts closed
 
     connect(ButtonVoieA, &QToolButton::clicked, this, &TForm7::ButtonVoieAClick);
     connect(ButtonVoieB, &QToolButton::clicked, this, &TForm7::ButtonVoieBClick);

@@ -3,6 +3,7 @@
 #include <qcustomplot.h>
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -232,6 +233,25 @@ TEST_F(SequenceOscilloscope, SwitchingOffStopsSamplingAndEmptiesEverySeries) {
     EXPECT_TRUE(Form7->ButtonRafraichir->isVisible());
     EXPECT_TRUE(Graphe(kTraceAxe)->visible());
     AttendPoints(10);
+    AttendGraphesAJour();
+}
+
+TEST_F(SequenceOscilloscope, ClosedWindowStillTakesASampleEveryTenMilliseconds) {
+    Demarre();
+    // Closed, the samples come in bursts; showing the window brings the ones due since the
+    // last burst, so the count follows the clock, not the wake-ups.
+    const double premier = Form7->Traces.serie[0].x.back();
+    QElapsedTimer horloge;
+    horloge.start();
+    QTest::qWait(450);
+    const qint64 avant = horloge.elapsed();
+    Montre();
+    const qint64 apres = horloge.elapsed();
+    const double pris = Form7->Traces.serie[0].x.back() - premier;
+    EXPECT_LE(pris, static_cast<double>(apres / 10 + 1));
+    // Half, to allow for ticks dropped while a loaded machine holds the loop up.
+    EXPECT_GE(pris, static_cast<double>(avant / 10 / 2));
+    EXPECT_EQ(Form7->Traces.serie[0].x.size(), 11u);
     AttendGraphesAJour();
 }
 

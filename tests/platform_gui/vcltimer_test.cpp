@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -138,6 +139,58 @@ TEST(VclTimer, ATickIsNotReenteredWhileItsHandlerRuns) {
     timer.setEnabled(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }, kHangMs));
     EXPECT_EQ(maxDepth, 1);
+}
+
+TEST(VclTimer, BurstsCountEveryIntervalInFewerWakeUps) {
+    VclTimer timer;
+    timer.setInterval(10);
+    timer.setBurst(10);
+    QElapsedTimer clock;
+    std::vector<qint64> at;  // microseconds
+    QObject::connect(&timer, &VclTimer::timer, [&] { at.push_back(clock.nsecsElapsed() / 1000); });
+    clock.start();
+    timer.setEnabled(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return at.size() >= 20; }, kHangMs));
+    const qint64 elapsedMs = clock.elapsed();
+    // Never more ticks than intervals passed, and not one wake-up per tick.
+    EXPECT_LE(static_cast<qint64>(at.size()), elapsedMs / 10);
+    int wakeUps = 1;
+    for (size_t i = 1; i < at.size(); ++i) {
+        if (at[i] - at[i - 1] > 1000) ++wakeUps;
+    }
+    EXPECT_LE(wakeUps, static_cast<int>(at.size()) / 5);
+    EXPECT_TRUE(timer.enabled());
+    EXPECT_EQ(timer.interval(), 10);
+}
+
+TEST(VclTimer, BackToSingleTicksDeliversWhatIsDueAtOnce) {
+    VclTimer timer;
+    timer.setInterval(10);
+    timer.setBurst(10);
+    Ticks ticks(timer);
+    timer.setEnabled(true);
+    QTest::qWait(45);
+    const qint64 before = ticks.clock.elapsed();
+    timer.setBurst(1);
+    const qint64 after = ticks.clock.elapsed();
+    // The ticks of the 45 ms or more that passed came in the call, none beyond the time.
+    EXPECT_GE(ticks.count, static_cast<int>(std::min<qint64>(before / 10, 10)));
+    EXPECT_LE(ticks.count, static_cast<int>(after / 10));
+    const int flushed = ticks.count;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.count >= flushed + 3; }, kHangMs));
+}
+
+TEST(VclTimer, DisabledTimerDeliversNothingWhenTheBurstEnds) {
+    VclTimer timer;
+    timer.setInterval(10);
+    timer.setBurst(10);
+    Ticks ticks(timer);
+    timer.setEnabled(true);
+    QTest::qWait(45);
+    timer.setEnabled(false);
+    timer.setBurst(1);
+    QTest::qWait(30);
+    EXPECT_EQ(ticks.count, 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // interval 0 stays enabled and silent. Changing the interval re-arms it from now; setting the
 // interval it already has, or enabling it when enabled, leaves the running period alone.
 #pragma once
+#include <QElapsedTimer>
 #include <QObject>
 
 class QTimer;
@@ -26,6 +27,14 @@ class VclTimer : public QObject {
     // Whether a tick is currently scheduled (enabled and interval > 0).
     bool isArmed() const;
 
+    // Lets ticks come in bursts, for a consumer nobody is watching: with `ticks` above 1 the
+    // timer wakes once every `ticks` intervals and then delivers, one after the other, each
+    // tick that fell due since the last one (at most `ticks`: as ever, ticks missed because
+    // the loop was held up are dropped). Set back to 1, the ticks due so far are delivered at
+    // once and the timer ticks at its interval again. Enabled and Interval are not touched.
+    void setBurst(int ticks);
+    int burst() const { return burst_; }
+
   signals:
     // One tick. It is not delivered again while a handler of the previous tick is still running
     // (for instance inside a modal box): such ticks are dropped, not queued. A handler that wants
@@ -35,9 +44,15 @@ class VclTimer : public QObject {
   private:
     void rearm();
     void onTimeout();
+    // Delivers the ticks due since the last one, at most `most`.
+    void deliverDue(int most);
+    void tick();
 
     QTimer* timer_;
     bool enabled_ = false;
     int interval_ = kDefaultInterval;
     bool inTick_ = false;
+    int burst_ = 1;
+    QElapsedTimer clock_;
+    qint64 lastTickMs_ = 0;  // on clock_, when the last tick delivered in a burst was due
 };
