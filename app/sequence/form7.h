@@ -3,6 +3,7 @@
 // it.
 #pragma once
 #include <QDialog>
+#include <QElapsedTimer>
 #include <cstdint>
 
 #include "sequence/evenement.h"
@@ -21,6 +22,7 @@ class QToolButton;
 class QKeyEvent;
 class QMouseEvent;
 class QShowEvent;
+class QTimer;
 class QHideEvent;
 class VclTimer;
 
@@ -97,6 +99,11 @@ class TForm7 : public QDialog {
     VclTimer* Timer1;                                // sampling, 10 ms
     static constexpr int kRafaleFenetreFermee = 10;  // samples per wake-up while closed
     int32_t PointsParEcran = 10;
+    // The chart draws at most one frame per this many ms (a screen shows no more); a sample
+    // that comes sooner is drawn with the next frame.
+    static constexpr int kIntervalleImageMs = 20;
+    QTimer* ImageDifferee;
+    QElapsedTimer DerniereImage;
     TRACES Traces;  // what the chart shows, kept even while it is not drawn
 
     // --- List operations (form7.cpp) ---
@@ -174,6 +181,7 @@ class TForm7 : public QDialog {
     void ChoisitPointsParEcran(QAction* choix, int n);
     // Hands the traces to the chart and asks for one repaint, only while it can be seen.
     void MontreTraces();
+    void DessineImage();
     void DemarreCycle(bool boucle);
     void FinDeCycle(bool rangeeUn);
     void RendCommandes();

@@ -2,6 +2,7 @@
 // MontreTraces is the one place that hands them to the chart, and only while it can be seen.
 // While the window is closed the samples come in bursts, ten at a time, which spares the
 // idle program a hundred wake-ups a second; showing the window takes the ones due at once.
+// Shown, the chart holds every sample at once but draws at most fifty frames a second.
 #include <qcustomplot.h>
 
 #include <QAction>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QSharedPointer>
 #include <QString>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 
@@ -113,6 +115,11 @@ void TForm7::ConstruitOscilloscope() {
     connect(ButtonVoieC, &QToolButton::clicked, this, &TForm7::ButtonVoieCClick);
     connect(ButtonRafraichir, &QPushButton::clicked, this, &TForm7::ButtonRafraichirClick);
     connect(Timer1, &VclTimer::timer, this, &TForm7::Timer1Timer);
+
+    ImageDifferee = new QTimer(this);
+    ImageDifferee->setSingleShot(true);
+    ImageDifferee->setTimerType(Qt::PreciseTimer);
+    connect(ImageDifferee, &QTimer::timeout, this, &TForm7::DessineImage);
 }
 
 void TForm7::MenuTempoOptionsGraphiqueClick() {
@@ -197,5 +204,15 @@ void TForm7::MontreTraces() {
         vide = false;
     }
     if (!vide) Chart1->xAxis->setRange(premier, dernier);
+    if (!DerniereImage.isValid() || DerniereImage.elapsed() >= kIntervalleImageMs) {
+        DessineImage();
+    } else if (!ImageDifferee->isActive()) {
+        ImageDifferee->start(static_cast<int>(kIntervalleImageMs - DerniereImage.elapsed()));
+    }
+}
+
+void TForm7::DessineImage() {
+    ImageDifferee->stop();
+    DerniereImage.start();
     Chart1->replot(QCustomPlot::rpQueuedReplot);
 }

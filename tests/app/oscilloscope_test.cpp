@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <vector>
@@ -253,6 +254,35 @@ TEST_F(SequenceOscilloscope, ClosedWindowStillTakesASampleEveryTenMilliseconds) 
     EXPECT_GE(pris, static_cast<double>(avant / 10 / 2));
     EXPECT_EQ(Form7->Traces.serie[0].x.size(), 11u);
     AttendGraphesAJour();
+}
+
+TEST_F(SequenceOscilloscope, ChartDrawsAtMostFiftyFramesASecondAndAlwaysTheLastSample) {
+    Demarre();
+    Montre();
+    QSignalSpy images(Form7->Chart1, &QCustomPlot::afterReplot);
+    QElapsedTimer horloge;
+    horloge.start();
+    QTest::qWait(500);
+    const qint64 duree = horloge.elapsed();
+    EXPECT_GT(images.count(), 0);
+    EXPECT_LE(images.count(), duree / TForm7::kIntervalleImageMs + 2);
+
+    // A sample that comes too soon after a frame is drawn by the next one.
+    Form7->Timer1->setEnabled(false);
+    ASSERT_TRUE(Attend([&] { return !Form7->ImageDifferee->isActive(); }, 1000));
+    QTest::qWait(TForm7::kIntervalleImageMs);
+    int vues = images.count();
+    Form7->Timer1Timer();
+    ASSERT_TRUE(Attend([&] { return images.count() > vues; }, 1000));
+    vues = images.count();
+    Fixe(Form1->EtatAlim.SortieA, '+', 70);
+    Form7->Timer1Timer();
+    if (Form7->DerniereImage.elapsed() < TForm7::kIntervalleImageMs - 1) {
+        EXPECT_TRUE(Form7->ImageDifferee->isActive());
+    }
+    AttendGraphesAJour();
+    ASSERT_TRUE(Attend([&] { return images.count() > vues; }, 1000));
+    EXPECT_EQ(Valeurs(Graphe(0)).back(), 70);
 }
 
 TEST_F(SequenceOscilloscope, HiddenWindowSamplesWithoutFeedingTheChart) {
