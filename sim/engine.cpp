@@ -52,13 +52,15 @@ std::string makeOverlong(std::string answer) {
 Reply Engine::receive(char c) {
     Reply reply;
     raw_.push_back(c);
-    if (!faults_.silent && !faults_.noEcho) reply.echo.assign(1, c);
+    // A babbling line drowns the supply: nothing of its own comes back.
+    const bool mute = faults_.silent || faults_.babble;
+    if (!mute && !faults_.noEcho) reply.echo.assign(1, c);
     if (c == kCr) {
         std::string command;
         command.swap(pending_);
         commands_.push_back(command);
         reply.commandDone = true;
-        if (!faults_.silent) reply.answer = answerTo(command);
+        if (!mute) reply.answer = answerTo(command);
         return reply;
     }
     if (c == '\n' || c == '\0') return reply;

@@ -38,6 +38,7 @@ constexpr const char* kUsage =
     "  short A|B|C|AB|...|none  sorties en court-circuit\n"
     "  refusestore on|off  mémorisation refusée (\"Erreur\")\n"
     "  pace on|off         rythme réel de la ligne\n"
+    "  babble on|off       ligne bavarde : du charabia sans fin, jamais d'invite\n"
     "  hangup              raccroche la ligne\n"
     "  state               état complet\n"
     "  help                ce texte\n"

@@ -47,6 +47,7 @@ std::string faultList(const Faults& f) {
     add(f.overlong, "trop long");
     add(f.refuseStore, "mémorisation refusée");
     add(f.pace9600, "9600 bauds");
+    add(f.babble, "ligne bavarde");
     return list;
 }
 
@@ -82,7 +83,8 @@ std::string fullState(const Snapshot& s, const std::string& path, bool serving,
          << "cc : " << shorted(s.state.shortMask) << "\n"
          << "défauts : silent " << f.silent << ", noecho " << f.noEcho << ", delay "
          << f.answerDelayMs << " ms, garbage " << f.garbage << ", overlong " << f.overlong
-         << ", refusestore " << f.refuseStore << ", pace " << f.pace9600 << "\n"
+         << ", refusestore " << f.refuseStore << ", pace " << f.pace9600 << ", babble " << f.babble
+         << "\n"
          << "ligne : " << path << (serving ? " (en service)" : " (raccrochée)") << "\n"
          << "commandes reçues : " << commandCount << "\n";
     return text.str();

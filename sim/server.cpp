@@ -20,6 +20,9 @@ constexpr long kCharNs = 1041667L;
 constexpr size_t kReadChunk = 256;
 constexpr int kCalibrationRounds = 15;
 constexpr int kCalibrationWaitMs = 100;
+// What a babbling line carries: neither a prompt nor a NUL, CR or LF, so it never ends an
+// answer and every byte of it is kept.
+constexpr char kJunk = '#';
 
 timespec now() {
     timespec t;
@@ -165,6 +168,7 @@ void PtyServer::stop() {
     std::lock_guard<std::mutex> lock(mutex_);
     stopRequested_ = false;
     hangUpRequested_ = false;
+    hangUpCountdown_ = 0;
     injectQueue_.clear();
     injectDone_ = injectTicket_;
 }
@@ -215,6 +219,11 @@ void PtyServer::hangUp() {
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
+void PtyServer::hangUpAfter(int bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hangUpCountdown_ = bytes > 0 ? bytes : 0;
+}
+
 void PtyServer::setOnCommand(std::function<void()> callback) {
     std::lock_guard<std::mutex> lock(callbackMutex_);
     onCommand_ = std::move(callback);
@@ -242,7 +251,8 @@ void PtyServer::run() {
             }
             expectNext_ = false;
         }
-        if (poll(fds, 2, -1) < 0) {
+        const bool junk = babbling();
+        if (poll(fds, 2, junk ? 1 : -1) < 0) {
             if (errno == EINTR) continue;
             break;
         }
@@ -255,6 +265,7 @@ void PtyServer::run() {
         } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             fds[0].fd = -1;  // nothing more to read; do not spin on it
         }
+        if (serving && junk) babble();
     }
     std::lock_guard<std::mutex> lock(mutex_);
     running_ = false;
@@ -287,20 +298,39 @@ bool PtyServer::serviceRequests() {
     return !stopNow && !hangUpNow;
 }
 
+bool PtyServer::babbling() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return engine_.faults().babble;
+}
+
+// One junk byte per character time at most, whatever wakes the thread.
+void PtyServer::babble() {
+    const timespec t = now();
+    if (before(t, plusNs(lastJunk_, kCharNs))) return;
+    lastJunk_ = t;
+    writeLine(std::string(1, kJunk), false, t);
+}
+
 bool PtyServer::handleByte(char c) {
     Reply reply;
     bool paced;
     int delayMs;
+    bool hangUpNow;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         reply = engine_.receive(c);
         paced = engine_.faults().pace9600;
         delayMs = engine_.faults().answerDelayMs;
+        hangUpNow = hangUpCountdown_ > 0 && --hangUpCountdown_ == 0;
     }
     // The byte left the program about one delivery time before it reached us.
     if (paced) rxDone_ = plusNs(latest(plusNs(now(), -deliveryNs_), rxDone_), kCharNs);
     expectNext_ = paced && !reply.echo.empty() && reply.answer.empty();
     writeLine(reply.echo, paced, rxDone_);
+    if (hangUpNow) {
+        closeLine();
+        reply.answer.clear();
+    }
     if (!reply.answer.empty()) {
         if (delayMs > 0 && !waitInterruptibly(delayMs)) return false;
         writeLine(reply.answer, paced, delayMs > 0 ? now() : rxDone_);
@@ -310,7 +340,7 @@ bool PtyServer::handleByte(char c) {
         std::lock_guard<std::mutex> appel(callbackMutex_);
         if (onCommand_) onCommand_();
     }
-    return true;
+    return !hangUpNow;
 }
 
 // Waits without going deaf to stop, hang-up and inject; false when told to end.

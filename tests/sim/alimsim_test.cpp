@@ -196,7 +196,7 @@ TEST(AlimsimProgram, HelpListsTheCommands) {
     ASSERT_TRUE(child.running());
     const std::string text = child.rest();
     for (const char* command : {"silent", "noecho", "delay", "garbage", "overlong", "short",
-                                "refusestore", "pace", "hangup", "state", "quit"}) {
+                                "refusestore", "pace", "babble", "hangup", "state", "quit"}) {
         EXPECT_NE(text.find(command), std::string::npos) << command;
     }
     EXPECT_EQ(child.waitExit(), 0);

@@ -31,14 +31,14 @@ std::string describe(const Engine& e) {
     return "silent " + std::to_string(f.silent) + " noecho " + std::to_string(f.noEcho) +
            " delay " + std::to_string(f.answerDelayMs) + " garbage " + std::to_string(f.garbage) +
            " overlong " + std::to_string(f.overlong) + " refusestore " +
-           std::to_string(f.refuseStore) + " pace " + std::to_string(f.pace9600) + " short " +
-           std::to_string(e.state().shortMask);
+           std::to_string(f.refuseStore) + " pace " + std::to_string(f.pace9600) + " babble " +
+           std::to_string(f.babble) + " short " + std::to_string(e.state().shortMask);
 }
 
 Engine faulted() {
     Engine e;
     Faults& f = e.faults();
-    f.silent = f.noEcho = f.garbage = f.overlong = f.refuseStore = f.pace9600 = true;
+    f.silent = f.noEcho = f.garbage = f.overlong = f.refuseStore = f.pace9600 = f.babble = true;
     f.answerDelayMs = 250;
     e.state().shortMask = 0b010;
     return e;
@@ -75,6 +75,8 @@ TEST(SimCommands, Switches) {
          [](Engine& e) { e.faults().refuseStore = false; }},
         {"PaceOn", "pace on", R::Applied, [](Engine& e) { e.faults().pace9600 = true; }},
         {"PaceOff", "pace off", R::Applied, [](Engine& e) { e.faults().pace9600 = false; }},
+        {"BabbleOn", "babble on", R::Applied, [](Engine& e) { e.faults().babble = true; }},
+        {"BabbleOff", "babble off", R::Applied, [](Engine& e) { e.faults().babble = false; }},
         {"SpacesTabsAndCr", " \tsilent   on \r", R::Applied,
          [](Engine& e) { e.faults().silent = true; }},
         {"MissingValue", "silent", R::Unknown, nullptr},

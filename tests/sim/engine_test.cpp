@@ -228,15 +228,18 @@ TEST(SimEngine, UnknownCommandsAnswerErreurWithPrompt) {
     }
 }
 
-TEST(SimEngine, SilentLogsButNeitherAnswersNorActs) {
-    Engine engine;
-    engine.faults().silent = true;
-    Exchange e = feed(engine, "A+32\r");
-    EXPECT_EQ(e.echo, "");
-    EXPECT_EQ(e.answer, "");
-    EXPECT_EQ(engine.state().out[0].value, 0u);
-    ASSERT_EQ(engine.commands().size(), 1u);
-    EXPECT_EQ(engine.commands()[0], "A+32");
+TEST(SimEngine, SilentAndBabbleLogButNeitherAnswerNorAct) {
+    // The babble's junk is the server's; the engine under it is as mute as a silent one.
+    for (bool Faults::*fault : {&Faults::silent, &Faults::babble}) {
+        Engine engine;
+        engine.faults().*fault = true;
+        Exchange e = feed(engine, "A+32\r");
+        EXPECT_EQ(e.echo, "");
+        EXPECT_EQ(e.answer, "");
+        EXPECT_EQ(engine.state().out[0].value, 0u);
+        ASSERT_EQ(engine.commands().size(), 1u);
+        EXPECT_EQ(engine.commands()[0], "A+32");
+    }
 }
 
 TEST(SimEngine, NoEchoStillAnswers) {

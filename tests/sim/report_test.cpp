@@ -30,12 +30,12 @@ TEST(SimReport, StatusLineShowsOutputsSelectionLockShortAndLastCommand) {
 TEST(SimReport, StatusLineListsFaultsInOrderAndAHungUpLineLast) {
     Snapshot s;
     Faults& f = s.faults;
-    f.silent = f.noEcho = f.garbage = f.overlong = f.refuseStore = f.pace9600 = true;
+    f.silent = f.noEcho = f.garbage = f.overlong = f.refuseStore = f.pace9600 = f.babble = true;
     f.answerDelayMs = 250;
     EXPECT_EQ(statusLine(s, "r?", false),
               "A +0.0 V  B +2.0 V  C +0.0 V  sel A  clavier libre  cc: -  [silence, sans écho, "
-              "délai 250 ms, charabia, trop long, mémorisation refusée, 9600 bauds]  < r?  "
-              "LIGNE RACCROCHÉE");
+              "délai 250 ms, charabia, trop long, mémorisation refusée, 9600 bauds, ligne "
+              "bavarde]  < r?  LIGNE RACCROCHÉE");
 
     Snapshot one;
     one.faults.garbage = true;
@@ -61,7 +61,7 @@ TEST(SimReport, FullStateReport) {
               "clavier : verrouillé\n"
               "cc : AC\n"
               "défauts : silent 0, noecho 1, delay 40 ms, garbage 0, overlong 0, refusestore 0, "
-              "pace 0\n"
+              "pace 0, babble 0\n"
               "ligne : /dev/pts/9 (en service)\n"
               "commandes reçues : 17\n");
     const std::string hungUp = fullState(Snapshot{}, "/dev/pts/9", false, 0);

@@ -120,6 +120,56 @@ TEST_F(SimServer, HangUpFailsEveryLaterUseOfTheLine) {
     server.hangUp();  // a second one is harmless
 }
 
+TEST_F(SimServer, HangUpAfterCutsTheExchangeAtTheChosenByte) {
+    struct Case {
+        const char* name;
+        int bytes;
+        const char* echoed;
+        std::vector<std::string> logged;
+    } cases[] = {
+        {"inside the command", 2, "v?", {}},
+        {"between echo and answer", 3, "v?\r", {"v?"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.stop();
+        close(fd);
+        ASSERT_TRUE(server.start());
+        fd = openLine(server.devicePath());
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(exchange(fd, "r?").back(), '>');  // counting starts with the next byte
+        server.clearLog();
+        server.hangUpAfter(c.bytes);
+        send(fd, "v?\r");
+        // Echoes up to the hang-up (the line may take the last ones with it, as a cable pulled
+        // mid-byte would), then the end of the line: no answer, nothing more.
+        const std::string got = readBytes(fd, 16);
+        EXPECT_EQ(std::string(c.echoed).substr(0, got.size()), got);
+        pollfd p = {fd, POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, kHangMs), 1);
+        EXPECT_TRUE(p.revents & POLLHUP);
+        EXPECT_EQ(server.commands(), c.logged);
+    }
+}
+
+TEST_F(SimServer, BabbleSendsJunkWithoutPromptUntilSwitchedOff) {
+    server.with([](Engine& e) { return e.faults().babble = true; });
+    // Unasked, and a command sent into it gets neither echo nor answer out of it.
+    const std::string before = readBytes(fd, 50);
+    send(fd, "v\r");
+    const std::string after = readBytes(fd, 150);
+    ASSERT_EQ(before.size(), 50u);
+    ASSERT_EQ(after.size(), 150u);
+    EXPECT_EQ((before + after).find_first_not_of('#'), std::string::npos) << before + after;
+    EXPECT_EQ(server.commands(), std::vector<std::string>{"v"});
+
+    server.with([](Engine& e) { return e.faults().babble = false; });
+    // At most a byte already on its way comes after that.
+    while (!readBytes(fd, 1, 100).empty()) {
+    }
+    EXPECT_EQ(exchange(fd, "v?"), "00>");  // the "v" sent into the babble did nothing
+}
+
 TEST_F(SimServer, InjectedBytesArriveBeforeInjectReturns) {
     server.inject("\r\nxyz>");
     EXPECT_EQ(readBytes(fd, 6), "\r\nxyz>");

@@ -24,8 +24,8 @@ struct State {
 };
 
 // Faults the supply can be told to show. The engine applies those about content; timing ones
-// (delay, pacing) and the hang-up are applied by the server. Under garbage and overlong the
-// commands still act; only what comes back is spoiled.
+// (delay, pacing, the babble's junk) and the hang-up are applied by the server. Under garbage
+// and overlong the commands still act; only what comes back is spoiled.
 struct Faults {
     bool silent = false;       // no echo and no answer; commands are logged but change nothing
     bool noEcho = false;       // answers, without echoing
@@ -34,6 +34,7 @@ struct Faults {
     bool overlong = false;     // every answer made longer than the program's buffer
     bool refuseStore = false;  // store commands answer "Erreur"
     bool pace9600 = false;     // one character per 1.04 ms each way
+    bool babble = false;       // junk without pause and never a prompt; as silent otherwise
 };
 
 struct Reply {

@@ -30,9 +30,11 @@ class PtyServer {
     void stop();
     const std::string& devicePath() const { return path_; }
 
-    // Runs f on the engine under the server's lock (state, faults, scripted answers).
+    // Runs f on the engine under the server's lock (state, faults, scripted answers), then
+    // wakes the server so that a fault it applies itself (the babble) starts at once.
     template <typename F>
     auto with(F&& f) {
+        const Waker waker{*this};  // destroyed after the lock is released
         std::lock_guard<std::mutex> lock(mutex_);
         return f(engine_);
     }
@@ -46,6 +48,12 @@ class PtyServer {
     // Closes the line: every later read or write of the program fails. The server thread
     // ends; the engine and its logs stay readable.
     void hangUp();
+    // Closes the line as hangUp() does once `bytes` more bytes have come in and been echoed,
+    // before anything is answered to the last of them: the supply gone in the middle of an
+    // exchange, at the byte the caller picks (the CR of a command: between echo and answer).
+    // The closing pseudo-terminal may drop echoes not yet read, as a line pulled mid-byte
+    // would. 0 cancels; start() and stop() cancel too.
+    void hangUpAfter(int bytes);
     bool serving();
 
     // Called from the server thread after each complete command (for status displays). Returns
@@ -54,7 +62,14 @@ class PtyServer {
     void setOnCommand(std::function<void()> callback);
 
   private:
+    struct Waker {
+        PtyServer& server;
+        ~Waker() { server.wake(); }
+    };
+
     void run();
+    bool babbling();
+    void babble();
     void wake();
     bool serviceRequests();
     bool handleByte(char c);
@@ -73,6 +88,8 @@ class PtyServer {
     uint64_t injectDone_ = 0;
     bool stopRequested_ = false;
     bool hangUpRequested_ = false;
+    int hangUpCountdown_ = 0;     // bytes still to take before hanging up; 0: none planned
+    timespec lastJunk_ = {0, 0};  // when the babble last sent a byte
 
     Engine engine_;
     std::mutex mutex_;

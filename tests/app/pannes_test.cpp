@@ -1,0 +1,467 @@
+// Faults of the line and of the supply, end to end: the program against a simulated supply that
+// hangs up, comes back, does not echo, babbles, answers too long or shorts an output.
+#include <fcntl.h>
+#include <stdio.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fenetres.h"
+#include "form1.h"
+#include "gui/vcltimer.h"
+#include "link/form5.h"
+#include "programme.h"
+#include "sequence/form7.h"
+#include "sequence/liste.h"
+
+using Cmds = std::vector<std::string>;
+
+namespace {
+
+const char* const kPerdue = "L'alimentation n'est pas connectée ! Vérifier les connections";
+// The line library ends an answer phase after 2 s in all; the margin is for a loaded machine.
+constexpr qint64 kBorneReponseMs = 2000;
+constexpr qint64 kMargeMs = 1500;
+
+// Descriptors of this process open on `chemin`; a pseudo-terminal gone with its line shows as
+// deleted.
+int DescripteursSur(const std::string& chemin) {
+    int n = 0;
+    const QDir fd(QStringLiteral("/proc/self/fd"));
+    for (const QString& nom :
+         fd.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char cible[512];
+        const std::string lien = "/proc/self/fd/" + nom.toStdString();
+        const ssize_t taille = readlink(lien.c_str(), cible, sizeof cible - 1);
+        if (taille <= 0) continue;
+        const std::string c(cible, static_cast<size_t>(taille));
+        if (c == chemin || c == chemin + " (deleted)") ++n;
+    }
+    return n;
+}
+
+int Descripteurs() {
+    return static_cast<int>(QDir(QStringLiteral("/proc/self/fd"))
+                                .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                                .size());
+}
+
+double CpuMs() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Share of one processor the process spends while its event loop runs for `ms` with nothing to
+// do: near 0, unless something spins.
+double PartCpuAuRepos(int ms) {
+    const double debut = CpuMs();
+    QElapsedTimer t;
+    t.start();
+    QEventLoop boucle;
+    QTimer::singleShot(ms, &boucle, &QEventLoop::quit);
+    boucle.exec();
+    return (CpuMs() - debut) / static_cast<double>(t.elapsed());
+}
+
+// What a lost link must leave as it was.
+struct Instantane {
+    ETATALIM etat;
+    std::vector<std::string> lectures;
+    std::vector<EVENEMENT> liste;
+    std::vector<std::string> cellules;
+};
+
+Instantane Photo() {
+    Instantane p;
+    p.etat = Form1->EtatAlim;
+    for (const MODULE3AFFICHEURS* m :
+         {Form1->moduleA, Form1->moduleB, Form1->moduleC, Form1->moduleSelect})
+        p.lectures.push_back(Lecture(*m));
+    p.liste.assign(Form1->Evenements, Form1->Evenements + kNombreEvenements);
+    for (int rangee = 1; rangee <= 4; ++rangee)
+        for (int colonne = 1; colonne <= 3; ++colonne)
+            p.cellules.push_back(Cellule(rangee, colonne));
+    return p;
+}
+
+}  // namespace
+
+class Pannes : public Programme {
+  protected:
+    void TearDown() override {
+        IndexEvenement = 0;
+        RepriseBoucle = 0;
+        Programme::TearDown();
+    }
+
+    // A fresh supply on a fresh line and a fresh program connected to it: the previous case's
+    // line may have hung up.
+    void Recommence() {
+        if (Form1) DetruitFenetres();
+        IndexEvenement = 0;
+        RepriseBoucle = 0;
+        supply.stop();
+        supply.with([](alimsim::Engine& e) {
+            e.state() = alimsim::State{};
+            e.faults() = alimsim::Faults{};
+            e.clearAnswers();
+            e.clearLog();
+            return 0;
+        });
+        ASSERT_TRUE(supply.start());
+        setenv("ONDRAL_COM1", supply.devicePath().c_str(), 1);
+        boxes.clear();
+        Connecte();
+    }
+
+    // One lost-link box, the unconnected look, nothing running, everything the user had kept,
+    // the port given back and a quiet program.
+    void VerifiePerte(const Instantane& avant, const ETATALIM& attendu, const std::string& port) {
+        EXPECT_EQ(Textes(boxes), Cmds{kPerdue});
+        EXPECT_EQ(boxes.last().caption, "Erreur de communication");
+        EXPECT_EQ(Form1->Connecte, 0);
+        EXPECT_EQ(Form1->StatusBar->panneau(1).toStdString(), "Non connectée");
+        EXPECT_TRUE(Form1->MenuCommOuvrir->isEnabled());
+        EXPECT_FALSE(Form7->Timer->enabled());
+        EXPECT_FALSE(Form7->Timer1->enabled());
+        EXPECT_FALSE(Form1->TimerIcc->enabled());
+        EXPECT_TRUE(Form7->ButtonDepartSequence->isEnabled());
+        EXPECT_EQ(std::memcmp(&Form1->EtatAlim, &attendu, sizeof attendu), 0);
+        const Instantane apres = Photo();
+        EXPECT_EQ(apres.lectures, avant.lectures);
+        EXPECT_EQ(std::memcmp(apres.liste.data(), avant.liste.data(), sizeof Form1->Evenements), 0);
+        EXPECT_EQ(apres.cellules, avant.cellules);
+        EXPECT_EQ(DescripteursSur(port), 0) << port;
+        EXPECT_LT(PartCpuAuRepos(400), 0.25);
+    }
+};
+
+namespace {
+
+// Where the supply goes away in the exchanges of one setpoint ("X+01" CR, then "X?" CR).
+struct Coupure {
+    const char* nom;
+    int octets;        // bytes the supply takes before it hangs up
+    size_t completes;  // commands it got in full; with both, the setpoint was answered
+};
+const Coupure kCoupures[] = {
+    {"inside the setpoint", 2, 0},
+    {"between the setpoint's echo and its answer", 5, 1},
+    {"before the read-back's answer", 8, 2},
+};
+
+Cmds Recues(const Coupure& c, const std::string& consigne) {
+    const Cmds echange = {consigne, consigne.substr(0, 1) + "?"};
+    return Cmds(echange.begin(), echange.begin() + static_cast<std::ptrdiff_t>(c.completes));
+}
+
+}  // namespace
+
+TEST_F(Pannes, HangUpMidExchangeGivesOneBoxAndKeepsEverything) {
+    for (const Coupure& c : kCoupures) {
+        SCOPED_TRACE(c.nom);
+        ASSERT_NO_FATAL_FAILURE(Recommence());
+        Liste({Ev(0, 0, 1, 0, 'C', '+', 10), Ev(0, 0, 2, 0, 'B', '+', 33)});
+        Form1->Etendu1->trigger();
+        const std::string port = supply.devicePath();
+        // The program's descriptor and the supply's own terminal side.
+        ASSERT_EQ(DescripteursSur(port), 2);
+        const Instantane avant = Photo();
+        ETATALIM attendu = avant.etat;
+        if (c.completes == 2) attendu.SortieA.Valeur = 1;  // the accepted value stands
+        OublieCommandes();
+
+        supply.hangUpAfter(c.octets);
+        Form1->ButtonAAdd1->click();
+
+        EXPECT_EQ(Commandes(), Recues(c, "A+01"));
+        VerifiePerte(avant, attendu, port);
+    }
+}
+
+TEST_F(Pannes, HangUpMidRunStopsTheRunWithOneBoxAndKeepsEverything) {
+    for (const Coupure& c : kCoupures) {
+        SCOPED_TRACE(c.nom);
+        ASSERT_NO_FATAL_FAILURE(Recommence());
+        Liste({Ev(0, 0, 0, 2, 'C', '+', 10), Ev(0, 0, 0, 2, 'C', '+', 20),
+               Ev(0, 0, 0, 2, 'C', '-', 30)});
+        const std::string port = supply.devicePath();
+        OublieCommandes();
+        Form7->ButtonDepartSequenceBoucle->click();
+        ASSERT_TRUE(Form7->Timer1->enabled());  // the oscilloscope samples the run
+        // The first event applied and read back; no exchange runs while the test holds the
+        // GUI thread, so the cut lands in the second event's exchanges.
+        ASSERT_TRUE(Attend([&] { return Commandes() == Cmds{"C+0a", "C?"}; }, 3000));
+        const Instantane avant = Photo();
+        ETATALIM attendu = avant.etat;
+        if (c.completes == 2) attendu.SortieC.Valeur = 20;
+        OublieCommandes();
+
+        supply.hangUpAfter(c.octets);
+        ASSERT_TRUE(Attend([&] { return Form1->Connecte == 0; }, 3000));
+
+        EXPECT_EQ(Commandes(), Recues(c, "C+14"));
+        // The line number follows the event tried, whatever came of it.
+        EXPECT_EQ(Form7->LabelNoLigne->text().toStdString(), "2");
+        VerifiePerte(avant, attendu, port);
+    }
+}
+
+TEST_F(Pannes, SupplyBackBehindTheSamePortNameReconnectsOnOuvrirLePort) {
+    // A stable name in front of the device, as a serial adapter's link under /dev/serial.
+    const std::string lien = (dossier.path() + QStringLiteral("/ttyKalvor")).toStdString();
+    auto pointe = [&](const std::string& device) {
+        const std::string provisoire = lien + ".nouveau";
+        unlink(provisoire.c_str());
+        ASSERT_EQ(symlink(device.c_str(), provisoire.c_str()), 0);
+        ASSERT_EQ(rename(provisoire.c_str(), lien.c_str()), 0);
+    };
+    ASSERT_NO_FATAL_FAILURE(pointe(supply.devicePath()));
+    setenv("ONDRAL_COM1", lien.c_str(), 1);
+    Connecte();
+    const std::string ancien = supply.devicePath();
+
+    supply.hangUp();
+    Form1->ButtonVerrou->click();
+    ASSERT_EQ(Textes(boxes), Cmds{kPerdue});
+    ASSERT_EQ(Form1->Connecte, 0);
+    EXPECT_EQ(DescripteursSur(ancien), 0);
+
+    // Unplugged, its name is gone: the two boxes of a port that cannot be opened.
+    ASSERT_EQ(unlink(lien.c_str()), 0);
+    boxes.clear();
+    Form1->MenuCommOuvrir->trigger();
+    EXPECT_EQ(Textes(boxes), (Cmds{"Echec à l'ouverture",
+                                   "Impossible d'ouvrir le port de communication spécifié"}));
+    EXPECT_EQ(Form1->Connecte, 0);
+    EXPECT_TRUE(Form1->MenuCommOuvrir->isEnabled());
+
+    // Plugged in and switched on again: power-on state, a new device behind the same name.
+    supply.with([](alimsim::Engine& e) {
+        e.state() = alimsim::State{};
+        e.state().out[2] = {'-', 125, '-', 125};
+        e.state().selection = 'C';
+        e.clearLog();
+        return 0;
+    });
+    ASSERT_TRUE(supply.start());
+    ASSERT_NO_FATAL_FAILURE(pointe(supply.devicePath()));
+    boxes.clear();
+    Form1->MenuCommOuvrir->trigger();
+
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last().text;
+    EXPECT_EQ(Form1->Connecte, 1);
+    EXPECT_EQ(std::string(Form1->ConfCom.Port), "Com1:");
+    EXPECT_EQ(Form1->StatusBar->panneau(1).toStdString(), "Connectée sur Com1:");
+    // A whole connect, the keypad lock read and taken again as at the first one.
+    EXPECT_EQ(Commandes(), (Cmds{"r?", "A?", "B?", "C?", "s?", "C?", "v?", "v"}));
+    EXPECT_EQ(Form1->EtatAlim.SortieC.Signe, '-');
+    EXPECT_EQ(Form1->EtatAlim.SortieC.Valeur, 125u);
+    EXPECT_EQ(Lecture(*Form1->moduleSelect), "-1 2.5");
+    EXPECT_EQ(DescripteursSur(supply.devicePath()), 2);
+}
+
+TEST_F(Pannes, WithoutEchoTheSupplyConnectsAndTakesASetpoint) {
+    supply.with([](alimsim::Engine& e) {
+        e.faults().noEcho = true;
+        e.state().out[2] = {'-', 125, '+', 0};
+        e.state().selection = 'C';
+        return 0;
+    });
+    Connecte();
+    EXPECT_EQ(boxes.count(), 0u);
+    EXPECT_EQ(Commandes(), (Cmds{"r?", "A?", "B?", "C?", "s?", "C?", "v?", "v"}));
+    EXPECT_EQ(Form1->EtatAlim.SortieC.Valeur, 125u);
+    EXPECT_EQ(Lecture(*Form1->moduleSelect), "-1 2.5");
+
+    // -12.5 V one tenth up; the answer's first byte comes where the echo of CR was awaited.
+    OublieCommandes();
+    Form1->ButtonAdd1->click();
+    EXPECT_EQ(Commandes(), (Cmds{"C-7c", "C?"}));
+    EXPECT_EQ(boxes.count(), 0u);
+    EXPECT_EQ(Form1->Connecte, 1);
+    EXPECT_EQ(Form1->EtatAlim.SortieC.Signe, '-');
+    EXPECT_EQ(Form1->EtatAlim.SortieC.Valeur, 124u);
+    EXPECT_EQ(Lecture(*Form1->moduleSelect), "-1 2.4");
+}
+
+TEST_F(Pannes, BabblingLineEndsEachExchangeInTimeAndIsAWrongAnswerOrALostLink) {
+    Connecte();
+    Form1->Etendu1->trigger();
+    supply.with([](alimsim::Engine& e) { return e.faults().babble = true; });
+    QElapsedTimer t;
+
+    // A setpoint: junk is no refusal, so it counts as taken; the read-back's junk is read as
+    // sign and digits, and holds none of the latter.
+    OublieCommandes();
+    t.start();
+    Form1->ButtonAAdd1->click();
+    EXPECT_LT(t.elapsed(), 2 * kBorneReponseMs + kMargeMs);
+    EXPECT_EQ(Commandes(), (Cmds{"A+01", "A?"}));
+    EXPECT_EQ(boxes.count(), 0u);
+    EXPECT_EQ(Form1->Connecte, 1);
+    EXPECT_EQ(Form1->EtatAlim.SortieA.Signe, '#');
+    EXPECT_EQ(Form1->EtatAlim.SortieA.Valeur, 1u);
+
+    // The lock toggle knows only its two answers: anything else is a lost link.
+    const std::string port = supply.devicePath();
+    t.start();
+    Form1->ButtonVerrou->click();
+    EXPECT_LT(t.elapsed(), kBorneReponseMs + kMargeMs);
+    EXPECT_EQ(Textes(boxes), Cmds{kPerdue});
+    EXPECT_EQ(Form1->Connecte, 0);
+    EXPECT_EQ(DescripteursSur(port), 1);  // the supply's own side only
+
+    // Quiet again: the junk left on the line never reaches the next connect's answers.
+    supply.with([](alimsim::Engine& e) { return e.faults().babble = false; });
+    boxes.clear();
+    Form1->MenuCommOuvrir->trigger();
+    EXPECT_EQ(boxes.count(), 0u);
+    EXPECT_EQ(Form1->Connecte, 1);
+    EXPECT_EQ(Form1->EtatAlim.SortieA.Signe, '+');
+    EXPECT_EQ(Form1->EtatAlim.SortieA.Valeur, 0u);
+}
+
+TEST_F(Pannes, OverlongAnswersAreCutAndJudgedAsUnrecognised) {
+    // Each answer comes as its first 11 characters without the prompt, so none is recognised:
+    // a refusal or a short reads as taken, a read-back as sign and digits up to the first
+    // character that is no hexadecimal digit, and the lock's answers as a lost link.
+    struct Cas {
+        const char* nom;
+        uint8_t court;
+        QToolButton* (*touche)();
+        Cmds envoye;
+        char signe;
+        uint32_t valeur;  // what the record holds after the read-back
+        SORTIEALIM ETATALIM::*sortie;
+    } cas[] = {
+        {"accepted",
+         0,
+         [] { return Form1->ButtonAAdd1; },
+         {"A+01", "A?"},
+         '+',
+         1,
+         &ETATALIM::SortieA},
+        {"refused below 2.0 V",
+         0,
+         [] { return Form1->ButtonBSub1; },
+         {"B+13", "B?"},
+         '+',
+         20,
+         &ETATALIM::SortieB},
+        // "Icc" then filler: the sign 'I' and the digits "cc".
+        {"short circuit",
+         4,
+         [] { return Form1->ButtonCAdd1; },
+         {"C+01", "C?"},
+         'I',
+         0xcc,
+         &ETATALIM::SortieC},
+    };
+    Connecte();
+    Form1->Etendu1->trigger();
+    supply.with([](alimsim::Engine& e) { return e.faults().overlong = true; });
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        supply.with([&](alimsim::Engine& e) { return e.state().shortMask = c.court; });
+        OublieCommandes();
+        c.touche()->click();
+        EXPECT_EQ(Commandes(), c.envoye);
+        EXPECT_EQ(boxes.count(), 0u) << boxes.last().text;
+        EXPECT_EQ(Form1->Connecte, 1);
+        EXPECT_EQ((Form1->EtatAlim.*c.sortie).Signe, c.signe);
+        EXPECT_EQ((Form1->EtatAlim.*c.sortie).Valeur, c.valeur);
+    }
+    Form1->ButtonVerrou->click();
+    EXPECT_EQ(Textes(boxes), Cmds{kPerdue});
+    EXPECT_EQ(Form1->Connecte, 0);
+}
+
+TEST_F(Pannes, ShortCircuitDuringARunStopsItOnlyOnTheDrivenOutputAndClears) {
+    struct Cas {
+        const char* nom;
+        uint8_t court;
+        Cmds consignes;  // what the supply received during the run
+        bool arrete;
+    } cas[] = {
+        {"on the driven output", 4, {"C+0a", "C+14"}, true},
+        {"on another output", 1, {"C+0a", "C+14", "C-1e"}, false},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ASSERT_NO_FATAL_FAILURE(Recommence());
+        Liste({Ev(0, 0, 0, 2, 'C', '+', 10), Ev(0, 0, 0, 2, 'C', '+', 20),
+               Ev(0, 0, 0, 2, 'C', '-', 30)});
+        const bool voyantC = !Form1->LedAlimC->isHidden();
+        OublieCommandes();
+        Form7->ButtonDepartSequence->click();
+        ASSERT_TRUE(Attend([&] { return Commandes() == Cmds{"C+0a", "C?"}; }, 3000));
+        supply.with([&](alimsim::Engine& e) { return e.state().shortMask = c.court; });
+        ASSERT_TRUE(Attend([&] { return !Form7->Timer->enabled(); }, 3000));
+
+        Cmds consignes;
+        for (const std::string& s : Commandes())
+            if (s.size() == 4) consignes.push_back(s);
+        EXPECT_EQ(consignes, c.consignes);
+        EXPECT_EQ(Form1->Connecte, 1);
+        if (c.arrete) {
+            ASSERT_EQ(Textes(boxes), Cmds{"Vérifier les sorties de l'alimentation."});
+            EXPECT_EQ(boxes.last().caption, "COURT-CIRCUIT");
+            EXPECT_TRUE(boxes.last().hasHelp());
+            EXPECT_EQ(Form1->EtatAlim.SortieC.Valeur, 10u);  // the refused value is not kept
+        } else {
+            EXPECT_EQ(boxes.count(), 0u);
+            EXPECT_EQ(Form1->EtatAlim.SortieC.Valeur, 30u);
+        }
+        // The watch is off during runs: no flag is taken and no lamp changes.
+        EXPECT_EQ(Form1->EtatAlim.SortieC.CourtCircuit, 0);
+        EXPECT_EQ(!Form1->LedAlimC->isHidden(), voyantC);
+        EXPECT_TRUE(Form7->ButtonDepartSequence->isEnabled());
+
+        // Cleared: the next run plays the whole list from its first event.
+        supply.with([](alimsim::Engine& e) { return e.state().shortMask = 0; });
+        boxes.clear();
+        OublieCommandes();
+        Form7->ButtonDepartSequence->click();
+        ASSERT_TRUE(Attend([&] { return !Form7->Timer->enabled(); }, 3000));
+        EXPECT_EQ(boxes.count(), 0u);
+        EXPECT_EQ(Commandes(), (Cmds{"C+0a", "C?", "C+14", "C?", "C-1e", "C?"}));
+        EXPECT_EQ(Form1->EtatAlim.SortieC.Signe, '-');
+        EXPECT_EQ(Form1->EtatAlim.SortieC.Valeur, 30u);
+    }
+}
+
+TEST_F(Pannes, TwoHundredConnectCyclesLeakNoDescriptor) {
+    Connecte();
+    // Whatever the toolkit opens once, on first use, is open before counting.
+    Form1->MenuCommFermer->trigger();
+    Form1->MenuCommOuvrir->trigger();
+    ASSERT_EQ(Form1->Connecte, 1);
+    const int avant = Descripteurs();
+    OublieCommandes();
+    constexpr int kCycles = 200;
+    for (int i = 0; i < kCycles; ++i) {
+        Form1->MenuCommFermer->trigger();
+        ASSERT_EQ(Form1->Connecte, 0) << i;
+        Form1->MenuCommOuvrir->trigger();
+        ASSERT_EQ(Form1->Connecte, 1) << i;
+    }
+    EXPECT_EQ(boxes.count(), 0u);
+    // Each cycle: the lock released at the close, then a whole connect that takes it again.
+    EXPECT_EQ(Commandes().size(), static_cast<size_t>(kCycles) * 10);
+    EXPECT_EQ(Descripteurs(), avant);
+    EXPECT_EQ(DescripteursSur(supply.devicePath()), 2);
+}
