@@ -246,7 +246,7 @@ void TForm1::ConstruitBarreOutils() {
     BarreOutils->setGeometry(0, 0, 633, 31);
     BarreOutils->setFrameStyle(QFrame::Panel | QFrame::Raised);
 
-    auto place = [this](QToolButton* b, int x, const char* bulle, QAction* icone) {
+    auto place = [](QToolButton* b, int x, const char* bulle, QAction* icone) {
         b->setGeometry(x, 4, 23, 23);
         b->setToolTip(QString::fromUtf8(bulle));
         b->setAutoRaise(true);
