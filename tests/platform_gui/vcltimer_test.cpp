@@ -163,34 +163,37 @@ TEST(VclTimer, BurstsCountEveryIntervalInFewerWakeUps) {
     EXPECT_EQ(timer.interval(), 10);
 }
 
-TEST(VclTimer, BackToSingleTicksDeliversWhatIsDueAtOnce) {
+// A 10 ms timer delivering in bursts of ten, enabled, 45 ms or more into its first burst.
+struct InBursts {
+    InBursts() {
+        timer.setInterval(10);
+        timer.setBurst(10);
+        timer.setEnabled(true);
+        QTest::qWait(45);
+    }
     VclTimer timer;
-    timer.setInterval(10);
-    timer.setBurst(10);
-    Ticks ticks(timer);
-    timer.setEnabled(true);
-    QTest::qWait(45);
-    const qint64 before = ticks.clock.elapsed();
-    timer.setBurst(1);
-    const qint64 after = ticks.clock.elapsed();
-    // The ticks of the 45 ms or more that passed came in the call, none beyond the time.
-    EXPECT_GE(ticks.count, static_cast<int>(std::min<qint64>(before / 10, 10)));
-    EXPECT_LE(ticks.count, static_cast<int>(after / 10));
-    const int flushed = ticks.count;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.count >= flushed + 3; }, kHangMs));
+    Ticks ticks{timer};
+};
+
+TEST(VclTimer, BackToSingleTicksDeliversWhatIsDueAtOnce) {
+    InBursts t;
+    const qint64 before = t.ticks.clock.elapsed();
+    t.timer.setBurst(1);
+    const qint64 after = t.ticks.clock.elapsed();
+    // The ticks of the time that passed came in the call, none beyond the time.
+    EXPECT_GE(t.ticks.count, static_cast<int>(std::min<qint64>(before / 10, 10)));
+    EXPECT_LE(t.ticks.count, static_cast<int>(after / 10));
+    const int flushed = t.ticks.count;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.ticks.count >= flushed + 3; }, kHangMs));
 }
 
 TEST(VclTimer, DisabledTimerDeliversNothingWhenTheBurstEnds) {
-    VclTimer timer;
-    timer.setInterval(10);
-    timer.setBurst(10);
-    Ticks ticks(timer);
-    timer.setEnabled(true);
-    QTest::qWait(45);
-    timer.setEnabled(false);
-    timer.setBurst(1);
+    InBursts t;
+    t.timer.setEnabled(false);
+    const int before = t.ticks.count;  // 0 unless a loaded machine held the wait past a burst
+    t.timer.setBurst(1);
     QTest::qWait(30);
-    EXPECT_EQ(ticks.count, 0);
+    EXPECT_EQ(t.ticks.count, before);
 }
 
 }  // namespace
