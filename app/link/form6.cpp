@@ -20,6 +20,9 @@ TForm6::TForm6(QWidget* parent) : QDialog(parent) {
     RichEdit1->setReadOnly(true);
     RichEdit1->setFrameShape(QFrame::NoFrame);
     RichEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Every exchange adds lines for as long as the program runs; an undo history of them
+    // would grow without end while the memo itself keeps 25 lines.
+    RichEdit1->setUndoRedoEnabled(false);
     QFont f(QStringLiteral("Helv"));
     f.setPixelSize(13);
     RichEdit1->setFont(f);

@@ -42,6 +42,8 @@ TEST_F(LiaisonJournal, LogKeepsExactlyTheLast25Lines) {
     // gone and the selection query is second.
     EXPECT_EQ(lignes[1].toStdString(), "s?");
     for (int i = 9; i < lignes.size(); i += 2) EXPECT_EQ(lignes[i].toStdString(), "v") << i;
+    // Nothing else is kept of the lines gone: the log stays the same size however long it runs.
+    EXPECT_EQ(Form6->RichEdit1->document()->availableUndoSteps(), 0);
 }
 
 TEST_F(LiaisonJournal, LogWindowFollowsThePreferenceOnOk) {
