@@ -1,8 +1,8 @@
 // The sequence window's timing against the simulated supply: when a relative run's setpoints
-// reach the supply, whether an absolute run keeps every tenth, the GUI thread's CPU with the
-// oscilloscope sampling, and the cost of refreshing a full table.
-#include <sys/resource.h>
-
+// reach the supply, whether an absolute run keeps every tenth, the program's CPU with the
+// oscilloscope sampling, and the cost of refreshing a full table. --runs N relative runs of 1001
+// events (about 100 s each) and absolute runs of 100 (default 3 each); --cpu-runs N windows of
+// --cpu-seconds S per CPU figure (default 3 of 30 s).
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
@@ -39,22 +39,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRelativeEvents = 100;
+constexpr int kRelativeEvents = kNombreEvenements;
+constexpr int kPacedEvents = 100;
 constexpr double kStepMs = 100.0;
-constexpr int kRelativeRuns = 3;
 constexpr double kSpanTolerance = 0.005;
 constexpr double kStepTargetMs = 5.0;
 constexpr double kDriftTargetMs = 5.0;
 constexpr int kEdgeEvents = 10;  // events averaged at each end for the drift
-constexpr int kAbsoluteEvents = 30;
-constexpr int kAbsoluteRuns = 3;
+constexpr int kAbsoluteEvents = 100;
 constexpr int kAbsoluteLeadTenths = 4;
-constexpr int kCpuSeconds = 10;
-constexpr double kCpuClosedTarget = 0.005;
-constexpr double kCpuShownTarget = 0.05;
 constexpr int kLoopEvents = 10;
-constexpr int kTableRuns = 50;
-constexpr double kTableTargetMs = 20.0;
+constexpr int kTableBatches = 5;  // one figure each
+constexpr int kTableRuns = 10;    // refreshes in a batch
 constexpr long kDayMs = 24L * 3600 * 1000;
 
 double MsBetween(Clock::time_point from, Clock::time_point to) {
@@ -105,68 +101,6 @@ class Arrivals {
     std::vector<Arrival> log_;
 };
 
-// Runs the event loop for `ms` without any wake-up of its own in between.
-void RunEventsFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Runs the event loop until `done` holds (checked every 20 ms) or `timeoutMs` pass.
-bool RunEventsUntil(const std::function<bool()>& done, int timeoutMs) {
-    if (done()) return true;
-    QEventLoop loop;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    bool met = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        met = done();
-        if (met || elapsed.elapsed() > timeoutMs) loop.quit();
-    });
-    poll.start();
-    loop.exec();
-    return met;
-}
-
-bool ShowExposed(QWidget* w) {
-    w->show();
-    return RunEventsUntil([w] { return w->windowHandle() && w->windowHandle()->isExposed(); },
-                          3000);
-}
-
-EVENEMENT Event(int hour, int minute, int second, int tenth, char sign, int value) {
-    EVENEMENT e{};
-    e.Heure = hour;
-    e.Minute = minute;
-    e.Seconde = second;
-    e.Dixieme = tenth;
-    e.Sortie = 'C';
-    e.Signe = sign;
-    e.Valeur = value;
-    return e;
-}
-
-// Puts the events in the list, numbered and in the window's time mode, and shows them.
-void SetList(const std::vector<EVENEMENT>& events) {
-    EffaceListe(Form1->Evenements);
-    const uint8_t mode = Form7->MenuTempoTempsRelatif->isChecked() ? kModeRelatif : kModeAbsolu;
-    for (std::size_t k = 0; k < events.size(); ++k) {
-        Form1->Evenements[k] = events[k];
-        Form1->Evenements[k].NoLigne = static_cast<int32_t>(k) + 1;
-        Form1->Evenements[k].Mode = mode;
-    }
-    Form7->AfficheTable();
-}
-
-// Events of 0.1 s alternating output C between two values, so that each is a real setpoint.
-std::vector<EVENEMENT> TenthEvents(int n) {
-    std::vector<EVENEMENT> events;
-    for (int k = 0; k < n; ++k) events.push_back(Event(0, 0, 0, 1, '+', k % 2 == 0 ? 10 : 20));
-    return events;
-}
-
 // Times the runner's own ticks as its timer delivers them, to tell them from the line's time.
 class TickTimes : public QObject {
   public:
@@ -203,35 +137,42 @@ struct RelativeRun {
     double worstLaterMs = 0;      // largest |step - 100 ms| from event 2 on
     double driftMs = 0;           // mean of (t_k - k * 100) over the last events minus the first
     double tickWorstStepMs = -1;  // the same as worstStepMs for the runner's ticks; -1 unknown
+    int stepsOver = 0;            // steps more than 5 ms off 100 ms
+    double worstLatencyMs = -1;   // longest from a tick to its setpoint at the supply; -1 unknown
 };
 
-RelativeRun RunRelative(alimsim::PtyServer& supply) {
-    SetList(TenthEvents(kRelativeEvents));
+RelativeRun RunRelative(alimsim::PtyServer& supply, int events) {
+    SetList(TenthEvents(events));
     Arrivals arrivals(supply);
     TickTimes ticks(Form7->Timer->findChild<QTimer*>());
     Form7->ButtonDepartSequence->click();
-    if (!RunEventsUntil([] { return !Form7->Timer->enabled(); }, 3 * kRelativeEvents * 100))
+    if (!RunEventsUntil([] { return !Form7->Timer->enabled(); }, 3 * events * 100))
         Form7->ButtonFinSequence->click();
     const std::vector<Arrival> got = arrivals.get();
     RelativeRun r;
     r.received = got.size();
-    if (got.size() != kRelativeEvents) return r;
+    if (got.size() != static_cast<std::size_t>(events)) return r;
     std::vector<Clock::time_point> at;
     for (const Arrival& a : got) at.push_back(a.at);
     r.worstStepMs = WorstStepMs(at, 0);
     r.worstLaterMs = WorstStepMs(at, 1);
     r.firstStepMs = MsBetween(at[0], at[1]);
     // The last ticks applied the events; a tick before them may have applied none.
-    if (ticks.times.size() >= kRelativeEvents)
-        r.tickWorstStepMs = WorstStepMs(ticks.times, ticks.times.size() - kRelativeEvents);
+    if (ticks.times.size() >= static_cast<std::size_t>(events)) {
+        const std::size_t base = ticks.times.size() - events;
+        r.tickWorstStepMs = WorstStepMs(ticks.times, base);
+        for (int k = 0; k < events; ++k)
+            r.worstLatencyMs = std::max(r.worstLatencyMs, MsBetween(ticks.times[base + k], at[k]));
+    }
+    for (int k = 1; k < events; ++k)
+        if (std::abs(MsBetween(at[k - 1], at[k]) - kStepMs) > kStepTargetMs) ++r.stepsOver;
     std::vector<double> offset;  // t_k - k * 100 ms, event 1 at 0
-    for (int k = 0; k < kRelativeEvents; ++k)
-        offset.push_back(MsBetween(at[0], at[k]) - k * kStepMs);
+    for (int k = 0; k < events; ++k) offset.push_back(MsBetween(at[0], at[k]) - k * kStepMs);
     r.spanMs = MsBetween(at.front(), at.back());
     double first = 0, last = 0;
     for (int k = 0; k < kEdgeEvents; ++k) {
         first += offset[k] / kEdgeEvents;
-        last += offset[kRelativeEvents - 1 - k] / kEdgeEvents;
+        last += offset[events - 1 - k] / kEdgeEvents;
     }
     r.driftMs = last - first;
     return r;
@@ -273,10 +214,11 @@ AbsoluteRun RunAbsolute(alimsim::PtyServer& supply) {
     return r;
 }
 
-double CpuOver(int seconds) {
-    const double before = ThreadCpuSeconds();
+// The program's share of one core over `seconds`, in percent.
+double CpuOver(const BenchProgram& program, int seconds) {
+    const double before = program.ProgramCpuSeconds();
     RunEventsFor(seconds * 1000);
-    return (ThreadCpuSeconds() - before) / seconds;
+    return (program.ProgramCpuSeconds() - before) / seconds * 100;
 }
 
 // 1001 events; `variant` changes every cell's text so that each refresh rewrites the table.
@@ -291,6 +233,10 @@ std::vector<EVENEMENT> FullList(int variant) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const BenchOptions options = ParseBenchOptions(argc, argv);
+    const int relativeRuns = options.Runs(3);
+    const int cpuSeconds = options.CpuSeconds(30);
+    const int cpuRuns = options.CpuRuns(3);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     Application app(argc, argv);
     BenchProgram program;
@@ -301,105 +247,108 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the oscilloscope is off\n");
         return 1;
     }
-    bool missed = false;
 
-    // GUI thread CPU, connected, oscilloscope sampling: window closed, then shown.
+    // The program's CPU, connected, oscilloscope sampling: window closed, then shown.
     if (!ShowExposed(Form1)) return 1;
-    const double cpuClosed = CpuOver(kCpuSeconds);
-    std::printf(
-        "GUI thread CPU, connected, oscilloscope on, sequence window closed, %d s: %.3f %% of "
-        "one core (target < %.1f %%)\n",
-        kCpuSeconds, cpuClosed * 100, kCpuClosedTarget * 100);
-    missed |= cpuClosed >= kCpuClosedTarget;
+    for (int i = 0; i < cpuRuns; ++i) {
+        const double cpu = CpuOver(program, cpuSeconds);
+        std::printf("CPU, oscilloscope on, sequence window closed, %d s: %.3f %% of one core\n",
+                    cpuSeconds, cpu);
+        Figure("cpu.scope_window_closed", "CPU, connected, oscilloscope on, window closed",
+               "% core", "<0.5", cpu);
+    }
     if (!ShowExposed(Form7)) {
         std::fprintf(stderr, "sequence window not exposed\n");
         return 1;
     }
-    const double cpuShown = CpuOver(kCpuSeconds);
-    std::printf(
-        "GUI thread CPU, connected, oscilloscope on, sequence window shown, %d s: %.3f %% of "
-        "one core (target < %.1f %%)\n",
-        kCpuSeconds, cpuShown * 100, kCpuShownTarget * 100);
-    missed |= cpuShown >= kCpuShownTarget;
+    for (int i = 0; i < cpuRuns; ++i) {
+        const double cpu = CpuOver(program, cpuSeconds);
+        std::printf("CPU, oscilloscope on, sequence window shown, %d s: %.3f %% of one core\n",
+                    cpuSeconds, cpu);
+        Figure("cpu.scope_window_shown", "CPU, connected, oscilloscope on, window shown", "% core",
+               "<5", cpu);
+    }
 
     // AfficheTable of a full list, each refresh rewriting every cell; then with the repaint.
     const std::vector<EVENEMENT> lists[2] = {FullList(0), FullList(1)};
     for (const bool withRepaint : {false, true}) {
-        std::vector<double> ms;
-        for (int i = 0; i < kTableRuns; ++i) {
-            std::copy(lists[i % 2].begin(), lists[i % 2].end(), Form1->Evenements);
-            for (int k = 0; k < kNombreEvenements; ++k) {
-                Form1->Evenements[k].NoLigne = k + 1;
-                Form1->Evenements[k].Mode = kModeRelatif;
+        for (int b = 0; b < kTableBatches; ++b) {
+            std::vector<double> ms;
+            for (int i = 0; i < kTableRuns; ++i) {
+                std::copy(lists[i % 2].begin(), lists[i % 2].end(), Form1->Evenements);
+                for (int k = 0; k < kNombreEvenements; ++k) {
+                    Form1->Evenements[k].NoLigne = k + 1;
+                    Form1->Evenements[k].Mode = kModeRelatif;
+                }
+                QElapsedTimer t;
+                t.start();
+                Form7->AfficheTable();
+                if (withRepaint) QCoreApplication::processEvents();
+                ms.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
             }
-            QElapsedTimer t;
-            t.start();
-            Form7->AfficheTable();
-            if (withRepaint) QCoreApplication::processEvents();
-            ms.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+            const Summary s = Summarize(ms);
+            std::printf("AfficheTable, 1001 events%s, %d runs: median %.2f ms (%.2f .. %.2f)\n",
+                        withRepaint ? ", with the repaint" : "", kTableRuns, s.median, s.min,
+                        s.max);
+            if (withRepaint)
+                Figure("table.affiche_repaint", "AfficheTable, 1001 events, with the repaint", "ms",
+                       "<20", s.median);
+            else
+                Figure("table.affiche", "AfficheTable, 1001 events", "ms", "<20", s.median);
         }
-        const Summary s = Summarize(ms);
-        std::printf(
-            "AfficheTable, 1001 events, window shown%s, %d runs: median %.2f ms (%.2f .. %.2f)"
-            " (target < %.0f ms)\n",
-            withRepaint ? ", with one processEvents (the repaint)" : "", kTableRuns, s.median,
-            s.min, s.max, kTableTargetMs);
-        missed |= s.median >= kTableTargetMs;
     }
 
-    // Relative runs of 100 events of 0.1 s, window shown.
-    std::vector<double> spans, steps, drifts, tickSteps;
-    for (int i = 0; i < kRelativeRuns; ++i) {
-        const RelativeRun r = RunRelative(supply);
-        if (r.received != kRelativeEvents) {
-            std::printf("relative run %d: the supply received %zu setpoints of %d\n", i + 1,
-                        r.received, kRelativeEvents);
-            missed = true;
-            continue;
-        }
-        spans.push_back(r.spanMs);
-        steps.push_back(r.worstStepMs);
-        drifts.push_back(r.driftMs);
-        if (r.tickWorstStepMs >= 0) tickSteps.push_back(r.tickWorstStepMs);
-    }
+    // Relative runs of 1001 events of 0.1 s, window shown.
     const double idealSpan = (kRelativeEvents - 1) * kStepMs;
-    if (!spans.empty()) {
-        const Summary span = Summarize(spans);
-        const Summary step = Summarize(steps);
-        const Summary drift = Summarize(drifts);
-        const double off = (span.median - idealSpan) / idealSpan;
+    for (int i = 0; i < relativeRuns; ++i) {
+        const RelativeRun r = RunRelative(supply, kRelativeEvents);
+        std::printf("relative run %d: the supply received %zu setpoints of %d\n", i + 1, r.received,
+                    kRelativeEvents);
+        Figure("runner.relative_missed", "relative run, 1001 events of 0.1 s: setpoints missed",
+               "count", "=0", static_cast<double>(kRelativeEvents) - r.received, "worst");
+        if (r.received != static_cast<std::size_t>(kRelativeEvents)) continue;
+        const double off = (r.spanMs - idealSpan) / idealSpan * 100;
         std::printf(
-            "relative run, %d events of 0.1 s, %zu runs: event 1 to %d median %.1f ms "
-            "(%.1f .. %.1f), %+.3f %% off the ideal %.0f ms (target within %.1f %%)\n",
-            kRelativeEvents, spans.size(), kRelativeEvents, span.median, span.min, span.max,
-            off * 100, idealSpan, kSpanTolerance * 100);
-        std::printf(
-            "relative run: worst step off 100 ms, median %.2f ms (%.2f .. %.2f) (target <= "
-            "%.0f ms)",
-            step.median, step.min, step.max, kStepTargetMs);
-        if (tickSteps.size() == spans.size())
-            std::printf("; the runner's own ticks, median %.2f ms", Summarize(tickSteps).median);
-        std::printf("\n");
-        std::printf(
-            "relative run: drift, mean of t_k - k*100 ms over the last %d events minus the first "
-            "%d, median %+.2f ms (%+.2f .. %+.2f) (target under %.0f ms)\n",
-            kEdgeEvents, kEdgeEvents, drift.median, drift.min, drift.max, kDriftTargetMs);
-        missed |= std::abs(off) > kSpanTolerance || step.median > kStepTargetMs ||
-                  std::abs(drift.median) >= kDriftTargetMs;
+            "relative run %d: event 1 to %d %.1f ms (%+.3f %% off %.0f ms), worst step off 100 ms "
+            "%.2f ms (the runner's own ticks %.2f ms), drift %+.2f ms\n",
+            i + 1, kRelativeEvents, r.spanMs, off, idealSpan, r.worstStepMs, r.tickWorstStepMs,
+            r.driftMs);
+        Figure("runner.relative_total", "relative run, 1001 x 0.1 s: event 1 to 1001 off ideal",
+               "%", "±0.5", off);
+        Figure("runner.relative_worst_step", "relative run: worst step off 100 ms", "ms", "<=5",
+               r.worstStepMs);
+        Figure("runner.relative_drift", "relative run: drift, last 10 against first 10", "ms", "±5",
+               r.driftMs);
+        Figure("runner.relative_steps_over", "relative run: steps more than 5 ms off", "count", "-",
+               r.stepsOver);
+        if (r.worstLatencyMs >= 0)
+            Figure("runner.relative_worst_latency",
+                   "relative run: longest from a tick to its setpoint at the supply", "ms", "-",
+                   r.worstLatencyMs);
+        if (r.tickWorstStepMs >= 0)
+            Figure("runner.relative_tick_worst_step",
+                   "relative run: the runner's own ticks, worst off 100 ms", "ms", "-",
+                   r.tickWorstStepMs);
     }
     supply.with([](alimsim::Engine& e) { return e.faults().pace9600 = true; });
-    const RelativeRun paced = RunRelative(supply);
+    const RelativeRun paced = RunRelative(supply, kPacedEvents);
     supply.with([](alimsim::Engine& e) { return e.faults().pace9600 = false; });
-    if (paced.received == kRelativeEvents)
+    if (paced.received == kPacedEvents) {
+        const double pacedIdeal = (kPacedEvents - 1) * kStepMs;
         std::printf(
-            "relative run paced at 9600 baud, once (for information): event 1 to %d %.1f ms "
+            "relative run paced at 9600 baud, %d events (for information): event 1 to %d %.1f ms "
             "(%+.3f %%), worst step off 100 ms %.2f ms, drift %+.2f ms; first step %.2f ms, "
             "worst of the later steps off 100 ms %.2f ms\n",
-            kRelativeEvents, paced.spanMs, (paced.spanMs - idealSpan) / idealSpan * 100,
-            paced.worstStepMs, paced.driftMs, paced.firstStepMs, paced.worstLaterMs);
-    else
+            kPacedEvents, kPacedEvents, paced.spanMs,
+            (paced.spanMs - pacedIdeal) / pacedIdeal * 100, paced.worstStepMs, paced.driftMs,
+            paced.firstStepMs, paced.worstLaterMs);
+        Figure("runner.relative_paced_worst_step",
+               "relative run paced at 9600 baud, 100 events: worst step off 100 ms", "ms", "-",
+               paced.worstStepMs);
+    } else {
         std::printf("relative run paced at 9600 baud: the supply received %zu setpoints of %d\n",
-                    paced.received, kRelativeEvents);
+                    paced.received, kPacedEvents);
+    }
 
     // Absolute runs of events one tenth apart, on the real local clock.
     Form7->MenuTempoTempsAbsolu->trigger();
@@ -407,43 +356,37 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "absolute mode refused\n");
         return 1;
     }
-    std::vector<double> late;
-    std::size_t receivedAll = 0;
-    std::vector<std::size_t> received;
-    for (int i = 0; i < kAbsoluteRuns; ++i) {
+    for (int i = 0; i < relativeRuns; ++i) {
         const AbsoluteRun r = RunAbsolute(supply);
-        received.push_back(r.received);
-        receivedAll += r.received;
-        late.insert(late.end(), r.lateMs.begin(), r.lateMs.end());
-    }
-    std::printf("absolute run, %d events one tenth apart, %d runs: received", kAbsoluteEvents,
-                kAbsoluteRuns);
-    for (const std::size_t n : received) std::printf(" %zu", n);
-    std::printf(" of %d (target all)", kAbsoluteEvents);
-    if (!late.empty()) {
-        const Summary s = Summarize(late);
+        std::printf("absolute run %d, %d events one tenth apart: received %zu\n", i + 1,
+                    kAbsoluteEvents, r.received);
+        Figure("runner.absolute_missed", "absolute run, 100 events a tenth apart: missed", "count",
+               "=0", static_cast<double>(kAbsoluteEvents) - r.received, "worst");
+        if (r.lateMs.empty()) continue;
+        const Summary s = Summarize(r.lateMs);
         std::printf(
-            "; late against the start of its tenth median %.0f ms, max %.0f ms, min %.0f ms",
-            s.median, s.max, s.min);
+            "absolute run %d: late against the start of its tenth median %.0f ms, max %.0f ms\n",
+            i + 1, s.median, s.max);
+        Figure("runner.absolute_late_max", "absolute run: latest event after its tenth began", "ms",
+               "-", s.max);
     }
-    std::printf("\n");
-    missed |= receivedAll != static_cast<std::size_t>(kAbsoluteEvents * kAbsoluteRuns);
     Form7->MenuTempoTempsRelatif->trigger();
 
     // A loop run of 0.1 s events with the window shown.
     SetList(TenthEvents(kLoopEvents));
     Form7->ButtonDepartSequenceBoucle->click();
-    const double cpuLoop = CpuOver(kCpuSeconds);
+    for (int i = 0; i < cpuRuns; ++i) {
+        const double cpu = CpuOver(program, cpuSeconds);
+        std::printf("CPU, loop run of 0.1 s events, window shown, %d s: %.3f %% of one core\n",
+                    cpuSeconds, cpu);
+        Figure("cpu.loop_run", "CPU, loop run of 0.1 s events, window shown", "% core", "-", cpu);
+    }
     Form7->ButtonFinSequence->click();
-    std::printf(
-        "GUI thread CPU, loop run of 0.1 s events, sequence window shown, %d s: %.3f %% of one "
-        "core (for information)\n",
-        kCpuSeconds, cpuLoop * 100);
 
     if (boxes.count() != 0) {
-        std::printf("unexpected message boxes: %zu, the last \"%s\"\n", boxes.count(),
-                    boxes.last().text.c_str());
-        missed = true;
+        std::fprintf(stderr, "unexpected message boxes: %zu, the last \"%s\"\n", boxes.count(),
+                     boxes.last().text.c_str());
+        return 1;
     }
-    return missed ? 2 : 0;
+    return 0;
 }

@@ -1,5 +1,6 @@
 // Setpoint exchanges through tressel with the simulated supply: (1) paced at 9600 baud, per
-// exchange against the line's own time; (2) unpaced, exchanges per second.
+// exchange against the line's own time; (2) unpaced, exchanges per second. Each of --runs N
+// (default 5) measures both and prints its figures.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "alimsim/server.h"
+#include "figure.h"
 #include "system/comm.h"
 #include "tressel/tressel.h"
 
@@ -102,7 +104,12 @@ int paced(HANDLE port, alimsim::PtyServer& server) {
     printf("  of which the simulator's late wake-ups: about %.3f ms per exchange (%d sleeps)\n",
            lateMs, kPacedSleepsPerExchange);
     printf("  wrong answers: %d\n", wrong);
-    return ratio <= kTargetRatio && wrong == 0 ? 0 : 1;
+    Figure("tressel.paced_ratio", "setpoint exchange paced at 9600 baud / line time", "ratio",
+           "<=1.05", ratio);
+    Figure("tressel.paced_late_wakeups", "of which the simulator's late wake-ups", "ms", "-",
+           lateMs);
+    Figure("tressel.paced_wrong", "wrong answers paced", "count", "=0", wrong, "worst");
+    return wrong == 0 ? 0 : 1;
 }
 
 int unpaced(HANDLE port, alimsim::PtyServer& server) {
@@ -118,19 +125,25 @@ int unpaced(HANDLE port, alimsim::PtyServer& server) {
     }
     printf("unpaced: %d exchanges in %.2f s = %.0f exchanges/s (%.1f us each), wrong answers: %d\n",
            count, elapsed / 1000.0, count / (elapsed / 1000.0), elapsed * 1000.0 / count, wrong);
+    Figure("tressel.unpaced_rate", "setpoint exchanges unpaced", "1/s", "-",
+           count / (elapsed / 1000.0));
+    Figure("tressel.unpaced_wrong", "wrong answers unpaced", "count", "=0", wrong, "worst");
     return wrong == 0 ? 0 : 1;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const int runs = ParseBenchOptions(argc, argv).Runs(5);
     alimsim::PtyServer server;
     HANDLE port = openLine(server);
     if (port == nullptr) {
         fprintf(stderr, "bench_tressel: cannot open the simulated supply's line\n");
         return 2;
     }
-    const int result = paced(port, server) | unpaced(port, server);
+    // Wrong answers are a fault, not a figure missed: the exit status says so.
+    int result = 0;
+    for (int i = 0; i < runs; ++i) result |= paced(port, server) | unpaced(port, server);
     CloseHandle(port);
     server.stop();
     return result;
