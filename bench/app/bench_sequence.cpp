@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "alimsim/server.h"
@@ -129,6 +131,37 @@ double WorstStepMs(const std::vector<Clock::time_point>& t, std::size_t from) {
     return worst;
 }
 
+// A 100 ms timer that does nothing, in an event loop on a thread of its own, ticking beside a
+// run: how late this machine delivers any event loop's timer at the same moments, so that the
+// runner's own lateness can be told from the host's.
+class BareTimer {
+  public:
+    BareTimer()
+        : thread_([this] {
+              QEventLoop loop;
+              QTimer timer;
+              timer.setTimerType(Qt::PreciseTimer);
+              timer.setInterval(static_cast<int>(kStepMs));
+              QObject::connect(&timer, &QTimer::timeout, [&] {
+                  times_.push_back(Clock::now());
+                  if (stop_) loop.quit();
+              });
+              timer.start();
+              loop.exec();
+          }) {}
+    // Waits for the tick that sees the request; the times are then the thread's no more.
+    std::vector<Clock::time_point> Stop() {
+        stop_ = true;
+        thread_.join();
+        return times_;
+    }
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::vector<Clock::time_point> times_;
+    std::thread thread_;
+};
+
 struct RelativeRun {
     std::size_t received = 0;
     double spanMs = 0;            // event 1 to the last
@@ -138,6 +171,7 @@ struct RelativeRun {
     double driftMs = 0;           // mean of (t_k - k * 100) over the last events minus the first
     double tickWorstStepMs = -1;  // the same as worstStepMs for the runner's ticks; -1 unknown
     int stepsOver = 0;            // steps more than 5 ms off 100 ms
+    double bareWorstStepMs = -1;  // a do-nothing 100 ms timer beside the run, worst off
     double worstLatencyMs = -1;   // longest from a tick to its setpoint at the supply; -1 unknown
 };
 
@@ -145,11 +179,13 @@ RelativeRun RunRelative(alimsim::PtyServer& supply, int events) {
     SetList(TenthEvents(events));
     Arrivals arrivals(supply);
     TickTimes ticks(Form7->Timer->findChild<QTimer*>());
+    BareTimer bare;
     Form7->ButtonDepartSequence->click();
     if (!RunEventsUntil([] { return !Form7->Timer->enabled(); }, 3 * events * 100))
         Form7->ButtonFinSequence->click();
     const std::vector<Arrival> got = arrivals.get();
     RelativeRun r;
+    r.bareWorstStepMs = WorstStepMs(bare.Stop(), 0);
     r.received = got.size();
     if (got.size() != static_cast<std::size_t>(events)) return r;
     std::vector<Clock::time_point> at;
@@ -325,6 +361,9 @@ int main(int argc, char** argv) {
             Figure("runner.relative_worst_latency",
                    "relative run: longest from a tick to its setpoint at the supply", "ms", "-",
                    r.worstLatencyMs);
+        Figure("runner.relative_bare_timer_worst_step",
+               "relative run: a do-nothing 100 ms timer beside it, worst off 100 ms", "ms", "-",
+               r.bareWorstStepMs);
         if (r.tickWorstStepMs >= 0)
             Figure("runner.relative_tick_worst_step",
                    "relative run: the runner's own ticks, worst off 100 ms", "ms", "-",
