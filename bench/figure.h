@@ -47,3 +47,15 @@ inline void Figure(const char* id, const char* label, const char* unit, const ch
     std::printf("FIGURE\t%s\t%s\t%s\t%s\t%.6g\t%s\n", id, label, unit, target, value, judgedOn);
     std::fflush(stdout);
 }
+
+// Resident memory (VmRSS of /proc/self/status), in MB; 0 when it cannot be read.
+inline double ResidentMb() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr) return 0;
+    char line[256];
+    long kb = 0;
+    while (std::fgets(line, sizeof line, f) != nullptr)
+        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
+    std::fclose(f);
+    return static_cast<double>(kb) / 1024.0;
+}

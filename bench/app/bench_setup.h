@@ -26,8 +26,6 @@ double ProcessCpuSeconds();
 double ThreadsCpuSeconds(const std::vector<pid_t>& tids);
 // The ids of this process's threads now.
 std::vector<pid_t> ThreadIds();
-// Resident memory (VmRSS of /proc/self/status), in MB.
-double ResidentMb();
 // Open descriptors (entries of /proc/self/fd).
 int OpenDescriptors();
 // Runs the event loop for `ms` without any wake-up of its own in between.

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "figure.h"
+
 namespace {
 
 double NowMs() {
@@ -27,17 +29,6 @@ QAction* Commande(const QString& texte) {
         for (QAction* a : w->findChildren<QAction*>())
             if (a->text() == texte) return a;
     return nullptr;
-}
-
-double ResidentMb() {
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (f == nullptr) return 0;
-    char line[256];
-    long kb = 0;
-    while (std::fgets(line, sizeof line, f) != nullptr)
-        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
-    std::fclose(f);
-    return static_cast<double>(kb) / 1024.0;
 }
 
 void Connecte() {
