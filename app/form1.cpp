@@ -12,7 +12,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QShowEvent>
 #include <QToolButton>
 #include <QVariant>
@@ -26,6 +25,7 @@
 #include "panel/icones.h"
 #include "panel/images.h"
 #include "panel/modules.h"
+#include "saisies.h"
 #include "system/module.h"
 
 namespace {
@@ -140,11 +140,7 @@ void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (centre_) return;
     centre_ = true;
-    if (const QScreen* ecran = screen()) {
-        QRect cadre = frameGeometry();
-        cadre.moveCenter(ecran->availableGeometry().center());
-        move(cadre.topLeft());
-    }
+    CentreSurEcran(this);
 }
 
 void TForm1::changeEvent(QEvent* event) {

@@ -1,8 +1,11 @@
 #include "saisies.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRect>
+#include <QScreen>
 #include <algorithm>
 
 void LimiteSansCouper(QLineEdit* edit, int longueur) {
@@ -41,4 +44,12 @@ QPushButton* BoutonCommande(QWidget* parent, const char* texte, const char* bull
     if (bulle) b->setToolTip(QString::fromUtf8(bulle));
     b->setAutoDefault(false);
     return b;
+}
+
+void CentreSurEcran(QWidget* fenetre) {
+    const QScreen* ecran = fenetre->screen() ? fenetre->screen() : QGuiApplication::primaryScreen();
+    if (ecran == nullptr) return;
+    QRect cadre = fenetre->frameGeometry();
+    cadre.moveCenter(ecran->availableGeometry().center());
+    fenetre->move(cadre.topLeft());
 }

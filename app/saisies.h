@@ -1,5 +1,5 @@
-// What the dialogs share: a length limit that never cuts the text, and their labels and
-// buttons.
+// What the dialogs share: a length limit that never cuts the text, their labels and buttons,
+// and their place on the screen.
 #pragma once
 #include <QStyle>
 
@@ -19,3 +19,6 @@ QPushButton* BoutonCommande(QWidget* parent, const char* texte, const char* bull
 // A 25-pixel-high push button with the style's picture.
 QPushButton* BoutonDialogue(QWidget* parent, const char* texte, QStyle::StandardPixmap icone, int x,
                             int y, int l = 75);
+
+// Moves a window so that its frame is centred on the available area of its screen.
+void CentreSurEcran(QWidget* fenetre);

@@ -2,12 +2,10 @@
 
 #include <QByteArray>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QString>
 #include <QStyle>
@@ -157,11 +155,6 @@ void TForm10::GenereRampe() {
 }
 
 void TForm10::showEvent(QShowEvent* event) {
-    // Centred on its screen at every showing, whatever its owner.
-    if (const QScreen* ecran = screen() ? screen() : QGuiApplication::primaryScreen()) {
-        QRect cadre = frameGeometry();
-        cadre.moveCenter(ecran->availableGeometry().center());
-        move(cadre.topLeft());
-    }
+    CentreSurEcran(this);
     QDialog::showEvent(event);
 }

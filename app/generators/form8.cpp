@@ -3,12 +3,10 @@
 #include <QByteArray>
 #include <QComboBox>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QString>
 #include <QStyle>
@@ -146,12 +144,7 @@ void TForm8::ButtonOkClick() {
 void TForm8::FormShow() {}
 
 void TForm8::showEvent(QShowEvent* event) {
-    // Centred on its screen at every showing, whatever its owner.
-    if (const QScreen* ecran = screen() ? screen() : QGuiApplication::primaryScreen()) {
-        QRect cadre = frameGeometry();
-        cadre.moveCenter(ecran->availableGeometry().center());
-        move(cadre.topLeft());
-    }
+    CentreSurEcran(this);  // at every showing, whatever its owner
     QDialog::showEvent(event);
     FormShow();
 }

@@ -5,14 +5,12 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPen>
 #include <QPushButton>
-#include <QScreen>
 #include <QSharedPointer>
 #include <QShowEvent>
 #include <QString>
@@ -20,6 +18,7 @@
 
 #include "fenetres.h"
 #include "form1.h"
+#include "saisies.h"
 #include "sequence/form7.h"
 #include "system/messagebox.h"
 
@@ -122,11 +121,7 @@ void TForm9::AppliqueAxes() {
 }
 
 void TForm9::showEvent(QShowEvent* event) {
-    if (const QScreen* ecran = screen() ? screen() : QGuiApplication::primaryScreen()) {
-        QRect cadre = frameGeometry();
-        cadre.moveCenter(ecran->availableGeometry().center());
-        move(cadre.topLeft());
-    }
+    CentreSurEcran(this);  // at every showing, whatever its owner
     QDialog::showEvent(event);
     // The pointer conversion needs the plot's layout at the chart's real size.
     Chart1->replot();

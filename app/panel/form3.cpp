@@ -3,11 +3,9 @@
 #include <QByteArray>
 #include <QFocusEvent>
 #include <QFont>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
 #include <algorithm>
@@ -80,12 +78,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
 }
 
 void TForm3::showEvent(QShowEvent* event) {
-    // Centred on its screen at every showing, whatever its owner.
-    if (const QScreen* ecran = screen() ? screen() : QGuiApplication::primaryScreen()) {
-        QRect cadre = frameGeometry();
-        cadre.moveCenter(ecran->availableGeometry().center());
-        move(cadre.topLeft());
-    }
+    CentreSurEcran(this);  // at every showing, whatever its owner
     QDialog::showEvent(event);
     FormShow();
 }
