@@ -103,7 +103,10 @@ RAMPEECRITE EcritRampe(EVENEMENT* liste, FORMERAMPE forme, int32_t depart, int32
             const double produit = std::log(i + 1.0) * static_cast<double>(ecart);
             const double v = depart + produit / lnN;
             EVENEMENT& e = liste[i];
-            EcritEvenement(e, i, d, sortie, Borne(std::trunc(v)));
+            // ln(N) x ecart / ln(N) may land a hair below ecart, and the truncation would then
+            // end the ramp a tenth short of where it was asked to end.
+            const bool derniere = n > 1 && i == n - 1;
+            EcritEvenement(e, i, d, sortie, derniere ? arrivee : Borne(std::trunc(v)));
             if (!VerifieCaracteristiques(e.Valeur, e.Signe, e.Sortie)) {
                 depassement = true;
                 if (retireDepassement) e.NoLigne = 0;

@@ -138,6 +138,57 @@ TEST(Rampe, LogarithmicRampsRiseOrFallFastFirst) {
                                                         "+25", "+23", "+21", "+20"}));
 }
 
+// Over a 0.5 V grid of start and end voltages that suit the output, and numbers of steps from
+// the smallest a period gives to the largest, the last event is the end voltage and no event
+// leaves the output's range.
+TEST(Rampe, LogarithmicRampsEndExactlyAtTheirEndVoltage) {
+    struct Sortie {
+        char lettre;
+        int32_t min, max;
+    } sorties[] = {{'A', 0, 150}, {'B', 20, 55}, {'C', -150, 150}};
+    std::vector<int64_t> periodes;  // 10 to 40 events of 0.1 s, then some longer steps
+    for (int64_t p = 10; p <= 40; ++p) periodes.push_back(p);
+    for (const int64_t p : {99, 100, 357, 1000, 1010, 10000, 100100}) periodes.push_back(p);
+    std::vector<EVENEMENT> liste(kNombreEvenements);
+    int echecs = 0;
+    for (const Sortie& s : sorties) {
+        for (int32_t depart = s.min; depart <= s.max; depart += 5) {
+            for (int32_t arrivee = s.min; arrivee <= s.max; arrivee += 5) {
+                for (const int64_t periode : periodes) {
+                    const RAMPEECRITE r = EcritRampe(liste.data(), FORMERAMPE::Logarithmique,
+                                                     depart, arrivee, s.lettre, periode, true);
+                    const int n = DecoupeRampe(periode).nombre;
+                    const EVENEMENT& fin = liste[r.nombre > 0 ? r.nombre - 1 : 0];
+                    const int32_t valeurFin = fin.Signe == '-' ? -fin.Valeur : fin.Valeur;
+                    if (!r.depassement && r.nombre == n && valeurFin == arrivee) continue;
+                    if (++echecs <= 5)
+                        ADD_FAILURE()
+                            << s.lettre << " " << depart << " -> " << arrivee << " over " << periode
+                            << ": " << r.nombre << " of " << n << " events"
+                            << (r.depassement ? ", out of range" : "") << ", last " << Valeur(fin);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(echecs, 0);
+}
+
+// Worked cases that ended a tenth short: every other event keeps its arithmetic.
+TEST(Rampe, LogarithmicRampsThatEndedATenthShort) {
+    std::vector<EVENEMENT> liste(kNombreEvenements);
+    RAMPEECRITE r = EcritRampe(liste.data(), FORMERAMPE::Logarithmique, 50, 20, 'B', 10, true);
+    EXPECT_FALSE(r.depassement);
+    EXPECT_EQ(Valeurs(liste), (std::vector<std::string>{"+50", "+40", "+35", "+31", "+29", "+26",
+                                                        "+24", "+22", "+21", "+20"}));
+    r = EcritRampe(liste.data(), FORMERAMPE::Logarithmique, 3, 150, 'A', 40, true);
+    EXPECT_FALSE(r.depassement);
+    EXPECT_EQ(r.nombre, 40);
+    EXPECT_EQ(Valeur(liste[39]), "+150");
+    r = EcritRampe(liste.data(), FORMERAMPE::Logarithmique, 100, -150, 'C', 10, true);
+    EXPECT_FALSE(r.depassement);
+    EXPECT_EQ(Valeur(liste[9]), "-150");
+}
+
 TEST(Rampe, LongestPeriodsFillTheListAtMost) {
     // 27:49:59: 1001 events of 100 s, the last in slot 1000 and no end marker.
     std::vector<EVENEMENT> liste = Marquee();
