@@ -42,8 +42,10 @@ void TForm1::AfficheBoutonsPanneau(bool etendu, bool visible) {
 }
 
 SORTIEALIM* TForm1::SortieSelectionnee() {
-    // An unknown letter leaves the lamps as they are.
-    if (SortieDeLettre(EtatAlim, EtatAlim.Selection) != nullptr) {
+    // An unknown letter leaves the lamps as they are. Lamps belong to the standard view
+    // ("Standard" disabled): a box's redraw in the extended view must not light one over its
+    // picture.
+    if (!Standard1->isEnabled() && SortieDeLettre(EtatAlim, EtatAlim.Selection) != nullptr) {
         const char lettres[3] = {'A', 'B', 'C'};
         Voyant* const voyants[3] = {LedAlimA, LedAlimB, LedAlimC};
         for (int i = 0; i < 3; ++i) voyants[i]->setVisible(EtatAlim.Selection == lettres[i]);

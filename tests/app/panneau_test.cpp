@@ -108,6 +108,43 @@ TEST_F(PanneauAffichage, ExtendedViewShowsThreeOutputsBAlwaysPlusAndFramesTheSel
     EXPECT_TRUE(Form1->LedAlimB->isHidden());
 }
 
+// The boxes of a refused step redraw the selected output as the standard view does; its lamp
+// must not come up over the extended picture.
+TEST_F(PanneauAffichage, ExtendedViewShowsNoLampAfterAShortOrAFailedStoreBox) {
+    struct Cas {
+        const char* nom;
+        const char* commande;
+        const char* reponse;
+        bool memorise;
+        char selection;
+    } cas[] = {
+        {"short circuit, A selected", "A+0a", "Icc>", false, 'A'},
+        {"short circuit, C selected", "A+0a", "Icc>", false, 'C'},
+        {"store refused", "mA", "Erreur", true, 'A'},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        if (Form1) DetruitFenetres();
+        supply.with([&](alimsim::Engine& e) {
+            e.clearAnswers();
+            e.setAnswer(c.commande, c.reponse);
+            return 0;
+        });
+        Selection(supply, c.selection);
+        Connecte();
+        Form5->OptionsMemo->setChecked(c.memorise);
+        Form1->Etendu1->trigger();
+        boxes.clear();
+        Form1->ButtonAAdd10->click();
+        ASSERT_EQ(boxes.count(), 1u);
+        for (Voyant* v : {Form1->LedAlimA, Form1->LedAlimB, Form1->LedAlimC})
+            EXPECT_TRUE(v->isHidden());
+        // Back in the standard view the selected output's lamp is lit again.
+        Form1->Standard1->trigger();
+        EXPECT_FALSE((c.selection == 'A' ? Form1->LedAlimA : Form1->LedAlimC)->isHidden());
+    }
+}
+
 TEST_F(PanneauAffichage, ShortCircuitShowsPlusMinusOneCcWithoutPointInEitherView) {
     supply.with([](alimsim::Engine& e) { return e.state().shortMask = 4; });  // C
     Selection(supply, 'C');
