@@ -11,6 +11,7 @@
 
 #include "fenetres.h"
 #include "form1.h"
+#include "saisies.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
 }
 
 void TForm2::showEvent(QShowEvent* event) {
+    CentreSurEcran(this);  // at every showing, whatever its owner
     QDialog::showEvent(event);
     FormActivate();
 }

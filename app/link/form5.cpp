@@ -5,11 +5,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include "fenetres.h"
 #include "form1.h"
 #include "gui/vcltimer.h"
 #include "link/form6.h"
+#include "saisies.h"
 
 namespace {
 
@@ -59,6 +61,11 @@ TForm5::TForm5(QWidget* parent) : QDialog(parent) {
 
 // The watch follows the box at once, before OK.
 void TForm5::OptionsIccClick() { Form1->TimerIcc->setEnabled(OptionsIcc->isChecked()); }
+
+void TForm5::showEvent(QShowEvent* event) {
+    CentreSurEcran(this);  // at every showing, whatever its owner
+    QDialog::showEvent(event);
+}
 
 bool TForm5::AfficheDepassements() const { return OptionsAffDep->isChecked(); }
 bool TForm5::MemoriseModifications() const { return OptionsMemo->isChecked(); }

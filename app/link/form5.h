@@ -6,6 +6,7 @@ class QCheckBox;
 class QKeyEvent;
 class QLabel;
 class QPushButton;
+class QShowEvent;
 
 class TForm5 : public QDialog {
     Q_OBJECT
@@ -34,4 +35,5 @@ class TForm5 : public QDialog {
   protected:
     // Escape acts as OK: the switches have taken effect already and there is nothing to cancel.
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 };

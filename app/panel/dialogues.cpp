@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QString>
 
 #include "panel/form4.h"
@@ -51,4 +52,9 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
     BitBtn1 = BoutonDialogue(this, "OK", QStyle::SP_DialogOkButton, 52, 136);
     BitBtn1->setDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TForm4::showEvent(QShowEvent* event) {
+    CentreSurEcran(this);  // at every showing, whatever its owner
+    QDialog::showEvent(event);
 }

@@ -4,6 +4,7 @@
 
 class QLabel;
 class QPushButton;
+class QShowEvent;
 
 class TForm4 : public QDialog {
     Q_OBJECT
@@ -16,4 +17,7 @@ class TForm4 : public QDialog {
     QLabel* Label2;        // "Version ..."
     QLabel* Label3;        // what the program is
     QPushButton* BitBtn1;  // OK
+
+  protected:
+    void showEvent(QShowEvent* event) override;
 };

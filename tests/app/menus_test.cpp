@@ -10,15 +10,18 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 
 #include "fenetres.h"
 #include "form1.h"
 #include "gui/filedialogrecorder.h"
 #include "link/form2.h"
+#include "link/form5.h"
 #include "panel/form4.h"
 #include "panel/icones.h"
 #include "programme.h"
@@ -338,6 +341,27 @@ TEST_F(PanneauMenus, AboutBox) {
     EXPECT_TRUE(accepte);
     EXPECT_EQ(Form4->result(), QDialog::Accepted);
     EXPECT_FALSE(Form4->isVisible());
+}
+
+// Wherever a dialog was left (a window manager shifts some by their title bar at each showing),
+// it comes back centred on its screen, the first showing included.
+TEST_F(PanneauMenus, DialogsAreCentredOnTheirScreenAtEveryShowing) {
+    Demarre();
+    for (QDialog* d : {static_cast<QDialog*>(Form2), static_cast<QDialog*>(Form4),
+                       static_cast<QDialog*>(Form5)}) {
+        SCOPED_TRACE(d->windowTitle().toStdString());
+        for (int fois = 0; fois < 3; ++fois) {
+            d->move(3 + 20 * fois, 5 + 20 * fois);
+            QPoint centre;
+            PendantModal([&] {
+                centre = d->frameGeometry().center();
+                d->reject();
+            });
+            d->exec();
+            const QPoint milieu = d->screen()->availableGeometry().center();
+            EXPECT_EQ(std::pair(centre.x(), centre.y()), std::pair(milieu.x(), milieu.y())) << fois;
+        }
+    }
 }
 
 TEST_F(PanneauMenus, QuitterClosesTheWindowAndReleasesALockedKeypad) {
