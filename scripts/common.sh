@@ -4,7 +4,7 @@
 ONDRAL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ONDRAL_BUILD="${ONDRAL_BUILD:-$ONDRAL_ROOT/build}"
 ONDRAL_PACKAGES=(g++ cmake ninja-build qt6-base-dev libqcustomplot-dev libjpeg62-turbo-dev
-                 libgtest-dev libgmock-dev libbenchmark-dev)
+                 qt6-translations-l10n libgtest-dev libgmock-dev libbenchmark-dev)
 
 ondral_missing_packages() {
   local p missing=()
