@@ -1,5 +1,6 @@
 #include "sequence/form7.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFrame>
@@ -14,6 +15,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <cstdio>
+#include <utility>
 
 #include "fenetres.h"
 #include "form1.h"
@@ -33,13 +35,48 @@ namespace {
 constexpr int kLargeur = 625;
 constexpr int kHauteur = 344;
 constexpr const char* kFichierAide = "AIDE.HLP";
+// The property of a menu or an area that carries its help context, where the help looks for it.
+constexpr const char* kContexteAide = "contexteAide";
+constexpr int kContexteOscilloscope = 81;
+
+// The grid's header row or line-number column. A left press there applies the current row's
+// event again, as a press on a cell does; a right press deletes nothing.
+class EnTeteEvenements : public QHeaderView {
+  public:
+    EnTeteEvenements(Qt::Orientation sens, TForm7* fenetre) : QHeaderView(sens), f_(fenetre) {
+        setHighlightSections(true);  // as the grid's own headers
+    }
+
+  protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        QHeaderView::mousePressEvent(e);
+        if (e->button() == Qt::LeftButton) f_->Table2MouseDown(Qt::LeftButton, QPoint());
+    }
+
+  private:
+    TForm7* f_;
+};
 
 // The grid: its own header row and column stay in place while the rows scroll.
 class GrilleEvenements : public QTableWidget {
   public:
-    GrilleEvenements(TForm7* fenetre) : QTableWidget(kNombreEvenements, 3, fenetre), f_(fenetre) {}
+    GrilleEvenements(TForm7* fenetre) : QTableWidget(kNombreEvenements, 3, fenetre), f_(fenetre) {
+        setHorizontalHeader(new EnTeteEvenements(Qt::Horizontal, fenetre));
+        setVerticalHeader(new EnTeteEvenements(Qt::Vertical, fenetre));
+        // The corner, where the header row meets the number column, acts as the headers do.
+        coin_ = findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+        if (coin_) coin_->installEventFilter(this);
+    }
 
   protected:
+    // The corner's own click would select every cell, which a one-row selection refuses.
+    bool eventFilter(QObject* objet, QEvent* e) override {
+        if (objet != coin_ || e->type() != QEvent::MouseButtonPress)
+            return QTableWidget::eventFilter(objet, e);
+        if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
+            f_->Table2MouseDown(Qt::LeftButton, QPoint());
+        return true;
+    }
     // A left press makes the cell current first, then the handler runs; a right press leaves
     // the current cell alone.
     void mousePressEvent(QMouseEvent* e) override {
@@ -60,6 +97,7 @@ class GrilleEvenements : public QTableWidget {
 
   private:
     TForm7* f_;
+    QAbstractButton* coin_ = nullptr;
 };
 
 }  // namespace
@@ -74,6 +112,13 @@ TForm7::TForm7(QWidget* parent) : QDialog(parent) {
     ConstruitTable();
     ConstruitDeroulement();
     ConstruitOscilloscope();
+    // The oscilloscope's controls are built after the other areas took their help contexts.
+    for (QWidget* zone :
+         {static_cast<QWidget*>(ButtonVoieA), static_cast<QWidget*>(ButtonVoieB),
+          static_cast<QWidget*>(ButtonVoieC), static_cast<QWidget*>(ButtonRafraichir)}) {
+        zone->setProperty(kContexteAide, kContexteOscilloscope);
+        zone->installEventFilter(this);
+    }
 
     // The work record lives as long as the window; the main window points to it.
     Form1->EvenementCourant = &Courant_;
@@ -119,6 +164,12 @@ void TForm7::ConstruitMenus() {
 
     MenuOptions = Menu->addMenu(QString::fromUtf8("Options"));
     Prfrences1 = MenuOptions->addAction(QString::fromUtf8("Préférences..."));
+    // F1 with one of these menus open gives its own topic; "Aide" has none.
+    const std::pair<QMenu*, int> contextes[] = {
+        {MenuTempoFichier, 38}, {MenuTempoTemps, 40}, {MenuTempoOscillo, 36},
+        {MenuSignaux, 37},      {MenuOptions, 39},
+    };
+    for (const auto& [menu, contexte] : contextes) menu->setProperty(kContexteAide, contexte);
     MenuAide = Menu->addMenu(QString::fromUtf8("Aide"));
     Rubriquesdaide1 = MenuAide->addAction(QString::fromUtf8("Rubriques d'aide..."));
     Apropos1 = MenuAide->addAction(QString::fromUtf8("A propos..."));
@@ -349,7 +400,7 @@ void TForm7::keyPressEvent(QKeyEvent* event) {
 
 bool TForm7::eventFilter(QObject* objet, QEvent* event) {
     if (event->type() == QEvent::Enter) {
-        const QVariant contexte = objet->property("contexteAide");
+        const QVariant contexte = objet->property(kContexteAide);
         if (contexte.isValid()) HelpContext = contexte.toInt();
     }
     return QDialog::eventFilter(objet, event);

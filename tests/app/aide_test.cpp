@@ -307,7 +307,7 @@ TEST_F(PanneauAide, EveryContextAndKeywordTheWindowsUseHasAPage) {
         }
     }
     // The sweep has reached the windows, areas and menus, not only the creation values.
-    for (int attendu : {10, 11, 12, 13, 15, 31, 32, 33, 34, 82, 83, 87, 99})
+    for (int attendu : {10, 11, 12, 13, 15, 31, 32, 33, 34, 36, 37, 38, 39, 40, 81, 82, 83, 87, 99})
         EXPECT_TRUE(vus.count(attendu)) << attendu;
 
     // The keywords the help items ask for.
@@ -366,6 +366,12 @@ TEST_F(PanneauAide, F1OpensTheTopicOfTheActiveWindow) {
         {Form1->MenuFichier, 31, kPrincipal},
         {Form1->MenuOptions, 34, kPrincipal},
         {Form1->Aide1, 12, kPrincipal},
+        {Form7->MenuTempoFichier, 38, kFenetres},
+        {Form7->MenuTempoTemps, 40, kFenetres},
+        {Form7->MenuTempoOscillo, 36, kFenetres},
+        {Form7->MenuPointsParEcran, 36, kFenetres},  // hangs from "Oscilloscope"
+        {Form7->MenuSignaux, 37, kFenetres},
+        {Form7->MenuOptions, 39, kFenetres},
         {Form7->MenuAide, Form7->HelpContext, kFenetres},
     };
     for (const auto& m : menus) {
