@@ -5,7 +5,6 @@
 #include <QFont>
 #include <QFrame>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -29,6 +28,8 @@
 #include "system/module.h"
 
 namespace {
+
+constexpr int kHauteurBarreEtat = 19;
 
 // The property holding a menu's or a control's help context, where the help looks for it.
 constexpr const char* kContexteAide = "contexteAide";
@@ -104,7 +105,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     ConstruitPanneau();
 
     StatusBar = new BarreEtat(Client);
-    StatusBar->setGeometry(0, kHauteurClient - 19, kLargeurClient, 19);
+    StatusBar->setGeometry(0, kHauteurClient - kHauteurBarreEtat, kLargeurClient,
+                           kHauteurBarreEtat);
 
     TimerIcc = new VclTimer(this);
     TimerIcc->setInterval(1000);
@@ -407,19 +409,19 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 BarreEtat::BarreEtat(QWidget* parent) : QWidget(parent) {
     static constexpr int kLargeurs[kNombrePanneaux] = {90, 130, 250, 250};
-    auto* rangee = new QHBoxLayout(this);
-    rangee->setContentsMargins(0, 0, 0, 0);
-    rangee->setSpacing(2);
+    static constexpr int kEcart = 2;
+    // Side by side at their own widths. They add up to more than the window: the bar cuts the
+    // last one, which is never written, at its edge (a layout would make them overlap instead).
+    int x = 0;
     for (int i = 0; i < kNombrePanneaux; ++i) {
         panneaux_[i] = new QLabel(this);
-        panneaux_[i]->setFixedWidth(kLargeurs[i]);
+        panneaux_[i]->setGeometry(x, 0, kLargeurs[i], kHauteurBarreEtat);
         panneaux_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         QFont f = panneaux_[i]->font();
         f.setPixelSize(11);  // "Connectée sur Com1:" fits the 130-pixel panel
         panneaux_[i]->setFont(f);
-        rangee->addWidget(panneaux_[i]);
+        x += kLargeurs[i] + kEcart;
     }
-    rangee->addStretch();
 }
 
 void BarreEtat::setPanneau(int index, const QString& texte) {

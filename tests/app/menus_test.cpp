@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <cstdlib>
@@ -360,6 +361,33 @@ TEST_F(PanneauMenus, DialogsAreCentredOnTheirScreenAtEveryShowing) {
             d->exec();
             const QPoint milieu = d->screen()->availableGeometry().center();
             EXPECT_EQ(std::pair(centre.x(), centre.y()), std::pair(milieu.x(), milieu.y())) << fois;
+        }
+    }
+}
+
+// The four panels sit side by side in their order; the bar, narrower than their sum, cuts the last
+// one at its edge instead of laying one over another.
+TEST_F(PanneauMenus, StatusBarPanelsSitSideBySideWithoutOverlapping) {
+    Demarre();
+    Form1->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+    const QList<QLabel*> panneaux =
+        Form1->StatusBar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(panneaux.size(), 4);
+    const QRect barre = Form1->StatusBar->rect();
+    const int largeurs[] = {90, 130, 250, 250};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const QRect p = panneaux[i]->geometry();
+        EXPECT_EQ(p.width(), largeurs[i]);
+        EXPECT_EQ(p.top(), 0);
+        EXPECT_EQ(p.height(), barre.height());
+        EXPECT_LT(p.left(), barre.right());  // at least partly seen
+        if (i < 3) {
+            EXPECT_TRUE(barre.contains(p));
+        }
+        if (i > 0) {
+            EXPECT_GT(p.left(), panneaux[i - 1]->geometry().right());
         }
     }
 }
