@@ -2,18 +2,19 @@
 // whole file or leaves it exactly as it was.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 
+#include "../fifo_release.h"
+#include "../file_size_limit.h"
 #include "system/recordfile.h"
 
 namespace {
@@ -113,6 +114,36 @@ TEST_F(RecordFileRead, MissingOrUnreadableGivesFalseAndNothing) {
     char record[kSettingsRecord];
     EXPECT_FALSE(ReadRecordFile(nullptr, record, sizeof record, &got));
     EXPECT_EQ(got, 0u);
+}
+
+// What is no regular file is refused at once, never waited on: a FIFO without a writer would
+// hold open(2) for ever, a terminal or device may never end.
+TEST_F(RecordFileRead, OnlyRegularFilesAndLinksToThemAreRead) {
+    ASSERT_EQ(mkfifo(path("fifo.dat").c_str(), 0644), 0);
+    fs::create_symlink("fifo.dat", path("to-fifo.dat"));
+    put("real.dat", pattern(kSettingsRecord, 12));
+    fs::create_symlink("real.dat", path("to-real.dat"));
+    FifoRelease release(path("fifo.dat"));
+    const struct {
+        std::string name;
+        bool read;
+    } cases[] = {
+        {path("fifo.dat"), false},
+        {path("to-fifo.dat"), false},
+        {"/dev/null", false},
+        {path("to-real.dat"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        char record[kSettingsRecord] = {};
+        size_t got = 99;
+        EXPECT_EQ(ReadRecordFile(c.name.c_str(), record, sizeof record, &got),
+                  c.read ? TRUE : FALSE);
+        EXPECT_EQ(got, c.read ? kSettingsRecord : 0u);
+        if (c.read) {
+            EXPECT_EQ(std::string(record, sizeof record), pattern(kSettingsRecord, 12));
+        }
+    }
 }
 
 TEST_F(RecordFileWrite, NewFileHasTheRecordAndTheModeFopenGives) {
@@ -244,21 +275,80 @@ TEST_F(RecordFileWrite, ReadOnlyFolderKeepsTheOldFile) {
 TEST_F(RecordFileWrite, WriteFailingPartWayKeepsTheOldFileAndLeavesNoTemporary) {
     put("sequence.dat", pattern(kSequenceRecord, 10));
     const std::string record = pattern(kSequenceRecord, 11);
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct rlimit small = saved;
-    small.rlim_cur = 4096;
-    struct sigaction ignore = {}, previous;
-    ignore.sa_handler = SIG_IGN;
-    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const BOOL written =
-        WriteRecordFile(path("sequence.dat").c_str(), record.data(), record.size());
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &previous, nullptr);
+    BOOL written;
+    {
+        FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.ok());
+        written = WriteRecordFile(path("sequence.dat").c_str(), record.data(), record.size());
+    }
     EXPECT_FALSE(written);
     EXPECT_EQ(contents("sequence.dat"), pattern(kSequenceRecord, 10));
     EXPECT_EQ(entries(), std::set<std::string>{"sequence.dat"});
+}
+
+// Replacing a file needs only the folder's write right; the file's own mode and owner must
+// still allow it, for root too. Cases with another owner need chown, so root.
+TEST_F(RecordFileWrite, AFileWeMayNotWriteIsRefusedAndKeptWhole) {
+    constexpr uid_t kOther = 54321;
+    const struct {
+        const char* what;
+        mode_t mode;
+        bool otherOwner;
+        bool ourGroup;
+        bool written;
+    } cases[] = {
+        {"read-only, ours", 0444, false, true, false},
+        {"owner may read only, others may write", 0466, false, true, false},
+        {"writable by us", 0644, false, true, true},
+        {"another user's, others may not write", 0644, true, false, false},
+        {"another user's, our group may write", 0464, true, true, true},
+        {"another user's in our group, only others may write", 0646, true, true, false},
+        {"another user's, others may write", 0646, true, false, true},
+    };
+    int skipped = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(path("target.dat"));
+        put("target.dat", pattern(kConfigRecord, 13));
+        if (c.otherOwner &&
+            chown(path("target.dat").c_str(), kOther, c.ourGroup ? getegid() : kOther) != 0) {
+            ++skipped;
+            continue;
+        }
+        ASSERT_EQ(chmod(path("target.dat").c_str(), c.mode), 0);
+        const std::string record = pattern(kSettingsRecord, 14);
+        EXPECT_EQ(WriteRecordFile(path("target.dat").c_str(), record.data(), record.size()),
+                  c.written ? TRUE : FALSE);
+        EXPECT_EQ(contents("target.dat"), c.written ? record : pattern(kConfigRecord, 13));
+        EXPECT_EQ(modeOf("target.dat"), c.mode);
+        EXPECT_EQ(entries(), std::set<std::string>{"target.dat"});
+    }
+    if (skipped > 0) GTEST_SKIP() << skipped << " cases need chown to another user (root)";
+}
+
+// The write resolves links itself, so the kernel's refusal to follow another user's link in a
+// sticky shared folder never applies: such a link is refused here, ours still followed.
+TEST_F(RecordFileWrite, ALinkOfAnotherUserIsNotFollowed) {
+    constexpr uid_t kOther = 54321;
+    fs::create_directories(path("shared"));
+    ASSERT_EQ(chmod(path("shared").c_str(), 01777), 0);
+    put("outside.dat", pattern(kConfigRecord, 15));
+    fs::create_symlink("../outside.dat", path("shared/planted.dat"));
+    if (lchown(path("shared/planted.dat").c_str(), kOther, kOther) != 0)
+        GTEST_SKIP() << "cannot give a link to another user (needs root): errno " << errno;
+    fs::create_symlink("planted.dat", path("shared/ours.dat"));  // ours, to the planted one
+    const std::string record = pattern(kSettingsRecord, 16);
+    for (const char* name : {"shared/planted.dat", "shared/ours.dat"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(WriteRecordFile(path(name).c_str(), record.data(), record.size()));
+        EXPECT_EQ(contents("outside.dat"), pattern(kConfigRecord, 15));
+        EXPECT_EQ(entries(), (std::set<std::string>{"outside.dat", "shared", "shared/ours.dat",
+                                                    "shared/planted.dat"}));
+    }
+    // A link of our own in the same folder is followed as before.
+    fs::create_symlink("../outside.dat", path("shared/mine.dat"));
+    ASSERT_TRUE(WriteRecordFile(path("shared/mine.dat").c_str(), record.data(), record.size()));
+    EXPECT_EQ(contents("outside.dat"), record);
 }
 
 }  // namespace

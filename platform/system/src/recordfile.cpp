@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,8 +30,34 @@ std::string baseOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool inGroup(gid_t gid) {
+    if (gid == getegid()) return true;
+    const int n = getgroups(0, nullptr);
+    if (n <= 0) return false;
+    std::vector<gid_t> groups(static_cast<size_t>(n));
+    const int got = getgroups(n, groups.data());
+    for (int i = 0; i < got; ++i)
+        if (groups[static_cast<size_t>(i)] == gid) return true;
+    return false;
+}
+
+// Whether the mode bits let us write the file, read as the kernel reads them for anyone but
+// root: the owner's bits for its owner, else the group's, else the others'. The rename that
+// replaces a file needs only the folder's right, so this is what keeps a read-only file, or one
+// of another user, as it is; root gets no exception, and access() adds what ACLs forbid.
+bool mayWrite(const char* path, const struct stat& st) {
+    mode_t bit = S_IWOTH;
+    if (st.st_uid == geteuid())
+        bit = S_IWUSR;
+    else if (inGroup(st.st_gid))
+        bit = S_IWGRP;
+    return (st.st_mode & bit) != 0 && faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
+}
+
 // Follows symbolic links to the file that is really replaced. *existed tells whether that file
-// is there; anything there that is not a regular file is refused.
+// is there; anything there that is not a regular file is refused, and so is a link of another
+// user than us or root: resolving links here bypasses the kernel's guard against links planted
+// in shared sticky folders, so this is that guard.
 bool resolveTarget(const char* path, std::string* target, struct stat* st, bool* existed) {
     *target = path;
     for (int links = 0;; ++links) {
@@ -43,6 +71,7 @@ bool resolveTarget(const char* path, std::string* target, struct stat* st, bool*
             return true;
         }
         if (!S_ISLNK(st->st_mode) || links == kMaxLinks) return false;
+        if (st->st_uid != geteuid() && st->st_uid != 0) return false;
         char link[PATH_MAX];
         const ssize_t n = readlink(target->c_str(), link, sizeof link);
         if (n <= 0 || static_cast<size_t>(n) == sizeof link) return false;
@@ -114,8 +143,17 @@ void syncFolder(const std::string& target) {
 extern "C" BOOL ReadRecordFile(const char* path, void* record, size_t size, size_t* got) {
     if (got != nullptr) *got = 0;
     if (path == nullptr || got == nullptr || (record == nullptr && size > 0)) return FALSE;
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK opening a FIFO waits for a writer, for ever; a device may never end.
+    // Only a regular file is a record file, and it never blocks once its type is known.
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return FALSE;
+    struct stat st;
+    const int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return FALSE;
+    }
     auto* bytes = static_cast<unsigned char*>(record);
     size_t total = 0;
     bool ok = true;
@@ -138,6 +176,7 @@ extern "C" BOOL WriteRecordFile(const char* path, const void* record, size_t siz
     struct stat old;
     bool existed = false;
     if (!resolveTarget(path, &target, &old, &existed)) return FALSE;
+    if (existed && !mayWrite(target.c_str(), old)) return FALSE;
 
     std::string temp;
     // An existing file's mode is given back below; until then only we may read the new one.
