@@ -1,6 +1,7 @@
 // Sequence files: the 1001 slots raw. A load closes the link and opens it again.
 #include <QAction>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QTableWidget>
 #include <cstdio>
 #include <string>
@@ -63,6 +64,12 @@ void TForm7::MenuTempoFichierOuvrirClick() {
             Signale("Impossible de lire le fichier « " + NomCourt(chemin) +
                         " ». La séquence en cours est conservée.",
                     MB_ICONERROR);
+        } else if (lu < sizeof(EVENEMENT)) {
+            // Not one whole record: taking it would only end the list at slot 0.
+            Signale("Le fichier « " + NomCourt(chemin) +
+                        " » ne contient aucun événement entier. La séquence en cours est "
+                        "conservée.",
+                    MB_ICONERROR);
         } else {
             const int entiers = ChargeImageSequence(image.data(), lu, Form1->Evenements);
             if (lu < kTailleFichierSequence) {
@@ -77,7 +84,14 @@ void TForm7::MenuTempoFichierOuvrirClick() {
     }
     if (Form1->Connecte == 1) Form1->RedessinePanneau();
     Form1->OuvreCommunication();
-    if (enCours && Form1->Connecte == 1) Timer->setEnabled(true);
+    // A run that cannot go on for want of a link is stopped as "Arrêt" stops it, so that the
+    // window offers its commands again.
+    if (enCours) {
+        if (Form1->Connecte == 1)
+            Timer->setEnabled(true);
+        else
+            ButtonFinSequence->click();
+    }
 
     for (int k = 0; k <= kDernierEvenement && Form1->Evenements[k].NoLigne != 0; ++k)
         *Form1->EvenementCourant = Form1->Evenements[k];
@@ -103,9 +117,11 @@ void TForm7::MenuTempoFichierEnregistrersousClick() {
                              FileDialogRequest::NoDereferenceLinks;
     if (RunFileDialog(Demande(FileDialogRequest::Kind::Save, "Enregistrer sous...", options),
                       chemin)) {
+        const bool existait = QFileInfo::exists(QString::fromStdString(chemin));
         if (WriteRecordFile(chemin.c_str(), Form1->Evenements, kTailleFichierSequence) != TRUE)
-            Signale("Impossible d'enregistrer le fichier « " + NomCourt(chemin) +
-                        " ». Le fichier existant n'a pas été modifié.",
+            Signale("Impossible d'enregistrer le fichier « " + NomCourt(chemin) + " ». " +
+                        (existait ? "Le fichier existant n'a pas été modifié."
+                                  : "Le fichier n'a pas pu être écrit."),
                     MB_ICONERROR);
     }
     if (Form1->Connecte == 1) Form1->RedessinePanneau();
