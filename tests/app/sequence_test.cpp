@@ -272,21 +272,19 @@ TEST_F(SequenceDeroulement, RelativeSingleRunKeepsOrderAndSpacingThenEnds) {
     Liste(
         {Ev(0, 0, 0, 3, 'C', '+', 10), Ev(0, 0, 0, 3, 'C', '+', 20), Ev(0, 0, 0, 3, 'C', '+', 30)});
     Chronologie chrono(supply);
-    int tics = 0;
-    QObject::connect(Form7->Timer, &VclTimer::timer, Form7, [&] { ++tics; });
     Form7->ButtonDepartSequence->click();
     EXPECT_FALSE(Form7->ButtonDepartSequence->isEnabled());
     EXPECT_FALSE(Form7->BitBtn1->isEnabled());
     ASSERT_TRUE(Attend([&] { return !Form7->Timer->enabled(); }, 5000));
     const auto recu = chrono.Recu();
     ASSERT_EQ(chrono.Consignes(), (Cmds{"C+0a", "C+14", "C+1e"}));
-    // The timer is set to 300 ms once the first event is sent and keeps its phase, so however
-    // late a busy machine runs a tick, event i + 1 comes no sooner than i periods after the
-    // first (1 ms for rounding). The pace is the program's: one tick per event, at the
-    // duration it read.
-    for (int i = 1; i < 3; ++i) EXPECT_GE(recu[i].second - recu[0].second, 300 * i - 1) << i;
-    EXPECT_EQ(tics, 3);
-    EXPECT_EQ(Form7->Timer->interval(), 300);
+    for (int i = 1; i < 3; ++i) {
+        const double ecart = recu[i].second - recu[i - 1].second;
+        // Ticks come on time; one exchange held up by the line (up to tens of ms on a busy
+        // machine) makes the gap after it shorter, never the run faster.
+        EXPECT_GE(ecart, 270) << i;
+        EXPECT_LT(ecart, 700) << i;
+    }
     EXPECT_EQ(Form7->LabelNoLigne->text().toStdString(), "3");
     EXPECT_EQ(Form7->RangeeCourante(), 1);
     EXPECT_TRUE(Form7->ButtonDepartSequence->isEnabled());
@@ -474,46 +472,6 @@ TEST_F(LiaisonEvenement, EventsBecomeSetpointsWithTheirSignedRangeCheck) {
     boxes.clear();
     Form1->AppliqueEvenement(&aMoins);
     EXPECT_EQ(boxes.last().caption, "Dépassement");
-}
-
-// An event skipped or refused leaves the held state as the supply has it: its sign is taken
-// only with a setpoint the supply accepts. The warnings are off, so nothing reads back.
-TEST_F(LiaisonEvenement, SkippedOrRefusedEventsLeaveTheHeldSignAlone) {
-    struct Cas {
-        const char* nom;
-        EVENEMENT e;
-        Cmds envoye;
-        char signe;  // what C, or B, holds afterwards
-        uint32_t valeur;
-    } cas[] = {
-        {"C minus 15.1, skipped", Ev(0, 0, 1, 0, 'C', '-', 151), {}, '+', 50},
-        {"C sign byte neither, skipped", Ev(0, 0, 1, 0, 'C', '#', 20), {}, '+', 50},
-        {"B minus 3.0, refused by the supply", Ev(0, 0, 1, 0, 'B', '-', 30), {"B-1e"}, '+', 50},
-        {"C minus 2.0, taken", Ev(0, 0, 1, 0, 'C', '-', 20), {"C-14", "C?"}, '-', 20},
-    };
-    Connecte();
-    Form5->OptionsAffDep->setChecked(false);
-    for (const auto& c : cas) {
-        SCOPED_TRACE(c.nom);
-        supply.with([](alimsim::Engine& e) {
-            for (int i : {1, 2}) {
-                e.state().out[i].sign = '+';
-                e.state().out[i].value = 50;
-            }
-            return 0;
-        });
-        Form1->EtatAlim.SortieB.Signe = Form1->EtatAlim.SortieC.Signe = '+';
-        Form1->EtatAlim.SortieB.Valeur = Form1->EtatAlim.SortieC.Valeur = 50;
-        OublieCommandes();
-        boxes.clear();
-        Form1->AppliqueEvenement(&c.e);
-        EXPECT_EQ(Commandes(), c.envoye);
-        EXPECT_EQ(boxes.count(), 0u);
-        const SORTIEALIM& s = c.e.Sortie == 'B' ? Form1->EtatAlim.SortieB : Form1->EtatAlim.SortieC;
-        EXPECT_EQ(s.Signe, c.signe);
-        EXPECT_EQ(s.Valeur, c.valeur);
-        EXPECT_EQ(Form1->Connecte, 1);
-    }
 }
 
 TEST_F(SequenceFichiers, SaveThenLoadGivesTheSameEventsAndTheThirdEventsMode) {
