@@ -23,9 +23,11 @@ bool EstConfiguration(const ETATALIM& etat) {
            EstLettreSortie(etat.SortieSelect.Nom[0]) && etat.SortieSelect.Nom[1] == 0;
 }
 
+bool SortieLue(const SORTIEALIM& sortie) { return sortie.Signe != 0; }
+
 ETATALIM ImageConfiguration(const ETATALIM& etat) {
     ETATALIM image = etat;
     for (SORTIEALIM* s : Sorties(image))
-        if (s->Signe == 0) s->Signe = '+';
+        if (!SortieLue(*s)) s->Signe = '+';
     return image;
 }

@@ -32,6 +32,19 @@ void Signale(const std::string& texte) {
     MessageBoxA(nullptr, texte.c_str(), kTitreBoite, MB_ICONERROR | MB_TASKMODAL | MB_OK);
 }
 
+// Reads again each output whose value was never read (short-circuited or refused at the
+// connect), since saving its 0 would set 0 V when the file is opened. Returns the letter of the
+// first one that still cannot be read, or 0 when every output is known.
+char RelitSortiesNonLues(TForm1& f) {
+    for (SORTIEALIM* sortie : Sorties(f.EtatAlim)) {
+        if (SortieLue(*sortie)) continue;
+        // A lost link has disconnected, and said so, inside.
+        if (f.Connecte != 1 || f.TraiteErreurComm(f.LitSortie(*sortie)) || !SortieLue(*sortie))
+            return sortie->Nom[0];
+    }
+    return 0;
+}
+
 }  // namespace
 
 void TForm1::MenuFichierOuvrirClick() {
@@ -68,15 +81,22 @@ void TForm1::MenuFichierEnregistrersousClick() {
     std::string chemin;
     if (RunFileDialog(Demande(FileDialogRequest::Kind::Save, "Enregistrer sous..."), chemin)) {
         const std::string nom = "« " + NomCourt(chemin) + " »";
+        const char nonLue = RelitSortiesNonLues(*this);
         const ETATALIM image = ImageConfiguration(EtatAlim);
-        // Only a supply answering junk gives such a state; a file of it would not open again.
-        if (!EstConfiguration(image))
+        if (nonLue != 0) {
+            if (Connecte == 1)
+                Signale(std::string("La sortie ") + nonLue +
+                        " n'a pas pu être lue sur l'alimentation : le fichier " + nom +
+                        " n'a pas été enregistré.");
+        } else if (!EstConfiguration(image)) {
+            // Only a supply answering junk gives such a state; a file of it would not open again.
             Signale(
                 "L'état lu sur l'alimentation n'est pas une configuration valide : le fichier " +
                 nom + " n'a pas été enregistré.");
-        else if (WriteRecordFile(chemin.c_str(), &image, sizeof image) != TRUE)
+        } else if (WriteRecordFile(chemin.c_str(), &image, sizeof image) != TRUE) {
             Signale("Impossible d'enregistrer le fichier " + nom +
                     ". Aucun fichier n'a été modifié.");
+        }
     }
     if (Connecte == 1) RedessinePanneau();
 }

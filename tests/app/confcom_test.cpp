@@ -1,9 +1,17 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QToolButton>
+#include <cerrno>
 #include <cstring>
 
+#include "../fifo_release.h"
 #include "fenetres.h"
 #include "form1.h"
 #include "link/form2.h"
@@ -93,4 +101,44 @@ TEST_F(LiaisonConfCom, SaveAfterAConnectStoresThatConnectsLineSettings) {
     EXPECT_EQ(dcb.ByteSize, 8);
     EXPECT_EQ(dcb.Parity, NOPARITY);
     EXPECT_EQ(dcb.StopBits, ONESTOPBIT);
+}
+
+// A FIFO would hold the read at start for ever, and no window would appear: it counts as no
+// settings file.
+TEST_F(LiaisonConfCom, AFifoAtStartIsNoSettingsFile) {
+    ASSERT_EQ(mkfifo("confcom.dat", 0644), 0);
+    FifoRelease liberation((dossier.path() + QStringLiteral("/confcom.dat")).toStdString());
+    Demarre();
+    EXPECT_FALSE(Form1->MenuCommOuvrir->isEnabled());
+    EXPECT_FALSE(Form1->ButtonCommOuvrirTBar->isEnabled());
+    EXPECT_EQ(Form1->ConfCom.Port[0], '\0');
+    EXPECT_EQ(boxes.count(), 0u);
+}
+
+// In a folder everyone may write, a confcom.dat link planted by another user must not make
+// "Enregistrer" overwrite the file it points to.
+TEST_F(LiaisonConfCom, SaveDoesNotWriteThroughAnotherUsersLink) {
+    constexpr uid_t kAutre = 54321;
+    ASSERT_TRUE(QDir(dossier.path()).mkdir(QStringLiteral("prive")));
+    QFile cible(dossier.path() + QStringLiteral("/prive/cible.dat"));
+    ASSERT_TRUE(cible.open(QIODevice::WriteOnly));
+    const QByteArray contenu("ne pas toucher");
+    cible.write(contenu);
+    cible.close();
+    ASSERT_EQ(chmod(dossier.path().toUtf8().constData(), 01777), 0);
+    ASSERT_EQ(symlink("prive/cible.dat", "confcom.dat"), 0);
+    if (lchown("confcom.dat", kAutre, kAutre) != 0)
+        GTEST_SKIP() << "cannot give a link to another user (needs root): errno " << errno;
+    Demarre();
+    PendantModal([&] {
+        Form2->ComboChoixCom->setCurrentIndex(1);
+        Form2->ButtonSauve->click();
+        Form2->ButtonAnnuler->click();
+    });
+    Form1->MenuCommConfig->trigger();
+    ASSERT_TRUE(cible.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cible.readAll(), contenu);
+    EXPECT_TRUE(QFileInfo(QStringLiteral("confcom.dat")).isSymLink());
+    EXPECT_STREQ(Form1->ConfCom.Port, "Com2:");  // the choice holds for this run
+    EXPECT_EQ(boxes.count(), 0u);                // as for any file that cannot be written
 }

@@ -1,15 +1,22 @@
 // Configuration files against the simulated supply: the saved image, what an open sends, the
 // files that are refused, lost links and cancelled dialogs.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QToolButton>
+#include <cerrno>
 #include <cstring>
+#include <functional>
 
+#include "../fifo_release.h"
+#include "dossierfichiers.h"
 #include "fenetres.h"
 #include "form1.h"
 #include "gui/filedialogrecorder.h"
-#include "programme.h"
 
 using Cmds = std::vector<std::string>;
 
@@ -47,21 +54,8 @@ const Cmds kEnvoiEnregistre = {"sB", "s?", "A+46", "A?", "B+21", "B?", "C-7d", "
 
 }  // namespace
 
-class PanneauConfiguration : public Programme {
+class PanneauConfiguration : public ProgrammeFichiers {
   protected:
-    std::string Chemin(const char* nom) const {
-        return (dossier.path() + "/" + QString::fromUtf8(nom)).toStdString();
-    }
-    void Ecrit(const char* nom, const QByteArray& octets) const {
-        QFile f(QString::fromStdString(Chemin(nom)));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_EQ(f.write(octets), octets.size());
-    }
-    QByteArray Lit(const char* nom) const {
-        QFile f(QString::fromStdString(Chemin(nom)));
-        if (!f.open(QIODevice::ReadOnly)) return {};
-        return f.readAll();
-    }
     QStringList FichiersKpx() const {
         return QDir(dossier.path()).entryList({QStringLiteral("*.kpx")}, QDir::Files);
     }
@@ -236,17 +230,17 @@ TEST_F(PanneauConfiguration, ASaveThatCannotBeMadeLeavesTheFilesAsTheyWere) {
 }
 
 TEST_F(PanneauConfiguration, AShortCircuitSavedComesBackAndShowsItsPattern) {
-    supply.with([](alimsim::Engine& e) {
-        e.state().shortMask = 4;  // C
-        return e.state().selection = 'C';
-    });
+    supply.with([](alimsim::Engine& e) { return e.state().selection = 'C'; });
     Connecte();
+    // C, read at the connect, short-circuits afterwards: the watch records it.
+    supply.with([](alimsim::Engine& e) { return e.state().shortMask = 4; });
+    Form1->TimerIccTimer();
     ASSERT_EQ(Lecture(*Form1->moduleSelect), "+-1 cc");
     Enregistre("court-circuit.kpx");
     const QByteArray image = Lit("court-circuit.kpx");
     ASSERT_EQ(image.size(), 84);
     EXPECT_EQ(image[56], 1);    // C's flag
-    EXPECT_EQ(image[43], '+');  // C's sign, never read, written so that the file opens
+    EXPECT_EQ(image[43], '+');  // C's sign as read
 
     // The short circuit ends and the watch clears the flag.
     supply.with([](alimsim::Engine& e) { return e.state().shortMask = 0; });
@@ -359,4 +353,136 @@ TEST_F(PanneauConfiguration, ACancelledDialogWritesAndSendsNothingButRedraws) {
         EXPECT_EQ(Form1->EtatAlim.SortieA.Valeur, c.valeur);
         EXPECT_EQ(Lecture(*Form1->moduleSelect), c.lu);
     }
+}
+
+TEST_F(PanneauConfiguration, AFifoIsRefusedAsUnreadableWithoutWaitingOnIt) {
+    Connecte();
+    ASSERT_EQ(mkfifo(Chemin("tube.kpx").c_str(), 0644), 0);
+    FifoRelease liberation(Chemin("tube.kpx"));
+    const ETATALIM avant = Form1->EtatAlim;
+    OublieCommandes();
+    Ouvre("tube.kpx");
+    EXPECT_EQ(Textes(boxes), Cmds{"Impossible d'ouvrir le fichier « tube.kpx ». La configuration "
+                                  "en cours est conservée."});
+    EXPECT_EQ(boxes.last().caption, kTitre);
+    EXPECT_TRUE(Commandes().empty());
+    EXPECT_EQ(std::memcmp(&avant, &Form1->EtatAlim, sizeof avant), 0);
+}
+
+// A save replaces the file through a new one and a rename, which the folder's right alone
+// allows: the file's own mode and owner, and the owner of a link, must allow it too.
+TEST_F(PanneauConfiguration, ASaveOntoAFileOrLinkWeMayNotWriteIsRefused) {
+    constexpr uid_t kAutre = 54321;
+    Connecte();
+    ASSERT_TRUE(QDir(dossier.path()).mkdir(QStringLiteral("partage")));
+    ASSERT_EQ(chmod(Chemin("partage").c_str(), 01777), 0);
+    Ecrit("dehors.kpx", "dehors");
+    ASSERT_EQ(symlink("../dehors.kpx", Chemin("partage/lien.kpx").c_str()), 0);
+    if (lchown(Chemin("partage/lien.kpx").c_str(), kAutre, kAutre) != 0)
+        GTEST_SKIP() << "cannot give a link or file to another user (needs root): " << errno;
+    Ecrit("lecture.kpx", "lecture");
+    ASSERT_EQ(chmod(Chemin("lecture.kpx").c_str(), 0444), 0);
+    Ecrit("autrui.kpx", "autrui");
+    ASSERT_EQ(chown(Chemin("autrui.kpx").c_str(), kAutre, kAutre), 0);
+    ASSERT_EQ(chmod(Chemin("autrui.kpx").c_str(), 0644), 0);
+    const struct {
+        const char* nom;
+        const char* cible;
+        QByteArray contenu;
+    } cas[] = {
+        {"lecture.kpx", "lecture.kpx", "lecture"},
+        {"autrui.kpx", "autrui.kpx", "autrui"},
+        {"partage/lien.kpx", "dehors.kpx", "dehors"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        boxes.clear();
+        Enregistre(c.nom);
+        const std::string court = QFileInfo(QString::fromUtf8(c.nom)).fileName().toStdString();
+        EXPECT_EQ(Textes(boxes), Cmds{"Impossible d'enregistrer le fichier « " + court +
+                                      " ». Aucun fichier n'a été modifié."});
+        EXPECT_EQ(boxes.last().caption, kTitre);
+        EXPECT_EQ(Lit(c.cible), c.contenu);
+    }
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(Chemin("partage/lien.kpx"))).isSymLink());
+}
+
+// An output short-circuited at the connect was never read: saving its 0 would set 0 V when the
+// file is opened. The save reads it again and writes only once it is known.
+TEST_F(PanneauConfiguration, ASaveReadsAgainAnOutputNeverReadAndWritesOnlyWhenKnown) {
+    EtatEnregistre(supply);
+    supply.with([](alimsim::Engine& e) { return e.state().shortMask = 1; });  // A
+    Connecte();
+    ASSERT_EQ(Form1->EtatAlim.SortieA.Signe, 0);
+    const std::string pasLue =
+        "La sortie A n'a pas pu être lue sur l'alimentation : le fichier « a.kpx » n'a pas été "
+        "enregistré.";
+    struct Cas {
+        const char* nom;
+        std::function<void(alimsim::Engine&)> alim;
+        Cmds envoye;
+        Cmds textes;
+    } cas[] = {
+        {"still short-circuited", [](alimsim::Engine&) {}, {"A?", "I?"}, {pasLue}},
+        {"refused",
+         [](alimsim::Engine& e) {
+             e.state().shortMask = 0;
+             e.setAnswer("A?", "Erreur>");
+         },
+         {"A?"},
+         {pasLue}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        supply.with([&](alimsim::Engine& e) {
+            c.alim(e);
+            return 0;
+        });
+        OublieCommandes();
+        boxes.clear();
+        Enregistre("a.kpx");
+        EXPECT_EQ(Commandes(), c.envoye);
+        EXPECT_EQ(Textes(boxes), c.textes);
+        EXPECT_EQ(boxes.last().caption, kTitre);
+        EXPECT_TRUE(FichiersKpx().isEmpty());
+        EXPECT_EQ(Form1->Connecte, 1);
+    }
+
+    // Once A answers, its value goes into the file, and opening the file sets it again.
+    supply.with([](alimsim::Engine& e) {
+        e.clearAnswers();
+        return e.state().shortMask = 0;
+    });
+    OublieCommandes();
+    boxes.clear();
+    Enregistre("a.kpx");
+    EXPECT_EQ(Commandes(), Cmds{"A?"});
+    EXPECT_EQ(boxes.count(), 0u);
+    const QByteArray image = Lit("a.kpx");
+    ASSERT_EQ(image.size(), 84);
+    EXPECT_EQ(image[3], '+');
+    EXPECT_EQ(Entier(image, 8), 70u);
+    // Outputs already known are not read again.
+    OublieCommandes();
+    Enregistre("b.kpx");
+    EXPECT_TRUE(Commandes().empty());
+    EtatInitial(supply);
+    OublieCommandes();
+    Ouvre("a.kpx");
+    EXPECT_EQ(Commandes(), kEnvoiEnregistre);
+}
+
+TEST_F(PanneauConfiguration, ALostLinkWhileReadingAgainGivesOneBoxAndNoFile) {
+    supply.with([](alimsim::Engine& e) { return e.state().shortMask = 2; });  // B
+    Connecte();
+    supply.with([](alimsim::Engine& e) {
+        e.state().shortMask = 0;
+        e.setAnswer("B?", "");
+        return 0;
+    });
+    boxes.clear();
+    Enregistre("b.kpx");
+    EXPECT_EQ(Textes(boxes), Cmds{kPerdue});
+    EXPECT_TRUE(FichiersKpx().isEmpty());
+    EXPECT_EQ(Form1->Connecte, 0);
 }
