@@ -238,20 +238,28 @@ TEST_F(SequenceOscilloscope, SwitchingOffStopsSamplingAndEmptiesEverySeries) {
 }
 
 TEST_F(SequenceOscilloscope, ClosedWindowStillTakesASampleEveryTenMilliseconds) {
-    Demarre();
     // Closed, the samples come in bursts; showing the window brings the ones due since the
-    // last burst, so the count follows the clock, not the wake-ups.
+    // last burst, so the count follows the clock, not the wake-ups. A loaded machine may hold
+    // the loop up past a burst: the timer drops those ticks and says how long they stood for,
+    // so samples and skipped time together must cover the time that passed.
+    QElapsedTimer avantDemarrage;  // started before the timer is, so never behind it
+    avantDemarrage.start();
+    Demarre();
+    QElapsedTimer apresDemarrage;  // started after the timer is, so never ahead of it
+    apresDemarrage.start();
     const double premier = Form7->Traces.serie[0].x.back();
-    QElapsedTimer horloge;
-    horloge.start();
+    const qint64 sautDebut = Form7->Timer1->skippedMs();
     QTest::qWait(450);
-    const qint64 avant = horloge.elapsed();
+    const qint64 avant = apresDemarrage.elapsed();
     Montre();
-    const qint64 apres = horloge.elapsed();
-    const double pris = Form7->Traces.serie[0].x.back() - premier;
-    EXPECT_LE(pris, static_cast<double>(apres / 10 + 1));
-    // Half, to allow for ticks dropped while a loaded machine holds the loop up.
-    EXPECT_GE(pris, static_cast<double>(avant / 10 / 2));
+    const qint64 apres = avantDemarrage.elapsed();
+    const qint64 pris = static_cast<qint64>(Form7->Traces.serie[0].x.back() - premier);
+    const qint64 saute = Form7->Timer1->skippedMs() - sautDebut;
+    const qint64 couvert = 10 * pris + saute;  // ms that the samples and the drops stand for
+    // Never a sample ahead of the clock; at most one interval of the time before the window
+    // was shown still to come.
+    EXPECT_LE(couvert, apres + 10) << pris << " samples, " << saute << " ms skipped";
+    EXPECT_GE(couvert, avant - 10) << pris << " samples, " << saute << " ms skipped";
     EXPECT_EQ(Form7->Traces.serie[0].x.size(), 11u);
     AttendGraphesAJour();
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kAnimateMs = 100;  // animateClick() releases the button after this
+constexpr int kHangMs = 1500;  // only catches a release that never comes
 
 // A shown, active window holding one speed button with a mnemonic (Alt+M).
 class SpeedButtonTest : public ::testing::Test {
@@ -32,8 +32,12 @@ class SpeedButtonTest : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
     }
 
-    // Waits out an animated click (a shortcut's or animateClick()'s).
-    void settle() { QTest::qWait(kAnimateMs + 60); }
+    // Waits out an animated click (a shortcut's or animateClick()'s): its release comes from a
+    // timer, however late a busy machine runs it; a button that never went down is settled.
+    void settle() {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !button_->isDown(); }, kHangMs));
+        QCoreApplication::processEvents();
+    }
 
     QWidget window_;
     SpeedButton* button_ = nullptr;

@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <functional>
-#include <vector>
+#include <thread>
 
 namespace {
 
@@ -75,40 +76,43 @@ TEST(VclTimer, IntervalZeroStaysEnabledAndSilent) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return ticks.count > seen; }, kHangMs));
 }
 
-TEST(VclTimer, TicksAtRoughlyTheInterval) {
+TEST(VclTimer, TicksAtTheInterval) {
     VclTimer timer;
     timer.setInterval(20);
     Ticks ticks(timer);
     timer.setEnabled(true);
+    // How late a tick comes is the machine's business; what the timer asks for is its own.
+    EXPECT_GT(timer.remainingTime(), 10);
+    EXPECT_LE(timer.remainingTime(), 20);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.count >= 5; }, kHangMs));
-    const qint64 elapsed = ticks.clock.elapsed();
+    // Never early (the clock started before the timer; 1 ms for rounding).
     EXPECT_GE(ticks.firstAt, 19);
-    EXPECT_GE(elapsed, 5 * 20 - 2);
-    EXPECT_LT(elapsed, 5 * 20 + 300);
+    EXPECT_GE(ticks.clock.elapsed(), 5 * 20 - 1);
+    EXPECT_GT(timer.remainingTime(), 0);
+    EXPECT_LE(timer.remainingTime(), 20);
 }
 
-// What is done to a running 120 ms timer 80 ms after it started: a re-armed timer first ticks
-// around 80 + its interval, a kept one at 120.
+// What is done to a running 120 ms timer 80 ms or more after it started: a re-armed timer has
+// its whole new interval to go, a kept one what is left of the first 120 ms.
 struct PhaseCase {
     const char* name;
     std::function<void(VclTimer&)> act;
-    bool rearms;
+    int rearmsTo;  // the interval a re-arm starts again, 0 when the phase is kept
 };
 
 TEST(VclTimer, ReArmsOnlyOnARealChange) {
     constexpr int kInterval = 120;
     constexpr int kActAt = 80;
-    constexpr int kBoundary = 170;  // kept phase ticks at 120, re-armed at 190 or later
     const PhaseCase cases[] = {
-        {"same interval keeps the phase", [](VclTimer& t) { t.setInterval(kInterval); }, false},
-        {"enabling when enabled keeps the phase", [](VclTimer& t) { t.setEnabled(true); }, false},
-        {"new interval re-arms from now", [](VclTimer& t) { t.setInterval(110); }, true},
+        {"same interval keeps the phase", [](VclTimer& t) { t.setInterval(kInterval); }, 0},
+        {"enabling when enabled keeps the phase", [](VclTimer& t) { t.setEnabled(true); }, 0},
+        {"new interval re-arms from now", [](VclTimer& t) { t.setInterval(110); }, 110},
         {"disable then enable re-arms",
          [](VclTimer& t) {
              t.setEnabled(false);
              t.setEnabled(true);
          },
-         true},
+         kInterval},
     };
     for (const PhaseCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,13 +120,21 @@ TEST(VclTimer, ReArmsOnlyOnARealChange) {
         timer.setInterval(kInterval);
         Ticks ticks(timer);
         timer.setEnabled(true);
-        QTimer::singleShot(kActAt, Qt::PreciseTimer, &timer, [&] { c.act(timer); });
-        ASSERT_TRUE(ticks.waitFirst());
-        if (c.rearms) {
-            EXPECT_GE(ticks.firstAt, kBoundary);
+        const qint64 armedBy = ticks.clock.elapsed();
+        // The loop does not run meanwhile, so no tick can come before the act.
+        std::this_thread::sleep_for(std::chrono::milliseconds(kActAt));
+        const qint64 actedAt = ticks.clock.elapsed();
+        c.act(timer);
+        const int remaining = timer.remainingTime();
+        const qint64 readAt = ticks.clock.elapsed();
+        // Bounds from the clock read on each side of a call; 2 ms for the roundings.
+        if (c.rearmsTo) {
+            EXPECT_GE(remaining, c.rearmsTo - (readAt - actedAt) - 2);
         } else {
-            EXPECT_LT(ticks.firstAt, kBoundary);
+            EXPECT_LE(remaining, armedBy + kInterval - actedAt + 2);
         }
+        ASSERT_TRUE(ticks.waitFirst());
+        EXPECT_GE(ticks.firstAt, (c.rearmsTo ? actedAt + c.rearmsTo : kInterval) - 1);
     }
 }
 
@@ -141,59 +153,84 @@ TEST(VclTimer, ATickIsNotReenteredWhileItsHandlerRuns) {
     EXPECT_EQ(maxDepth, 1);
 }
 
-TEST(VclTimer, BurstsCountEveryIntervalInFewerWakeUps) {
-    VclTimer timer;
-    timer.setInterval(10);
-    timer.setBurst(10);
-    QElapsedTimer clock;
-    std::vector<qint64> at;  // microseconds
-    QObject::connect(&timer, &VclTimer::timer, [&] { at.push_back(clock.nsecsElapsed() / 1000); });
-    clock.start();
-    timer.setEnabled(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return at.size() >= 20; }, kHangMs));
-    const qint64 elapsedMs = clock.elapsed();
-    // Never more ticks than intervals passed, and not one wake-up per tick.
-    EXPECT_LE(static_cast<qint64>(at.size()), elapsedMs / 10);
-    int wakeUps = 1;
-    for (size_t i = 1; i < at.size(); ++i) {
-        if (at[i] - at[i - 1] > 1000) ++wakeUps;
-    }
-    EXPECT_LE(wakeUps, static_cast<int>(at.size()) / 5);
-    EXPECT_TRUE(timer.enabled());
-    EXPECT_EQ(timer.interval(), 10);
-}
-
-// A 10 ms timer delivering in bursts of ten, enabled, 45 ms or more into its first burst.
+// A 10 ms timer delivering in bursts of ten, armed between its two clocks, so beforeArming is
+// never behind the timer's own clock and afterArming never ahead of it. It counts the ticks and
+// the wake-ups that brought them: the ticks of one burst come in one call, with no turn of the
+// event loop between them.
 struct InBursts {
     InBursts() {
         timer.setInterval(10);
         timer.setBurst(10);
+        QObject::connect(&timer, &VclTimer::timer, [this] {
+            ++ticks;
+            if (inWakeUp) return;
+            ++wakeUps;
+            inWakeUp = true;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [this] { inWakeUp = false; }, Qt::QueuedConnection);
+        });
+        beforeArming.start();
         timer.setEnabled(true);
-        QTest::qWait(45);
+        afterArming.start();
     }
     VclTimer timer;
-    Ticks ticks{timer};
+    int ticks = 0;
+    int wakeUps = 0;
+    bool inWakeUp = false;
+    QElapsedTimer beforeArming;
+    QElapsedTimer afterArming;
 };
+
+TEST(VclTimer, BurstsCountEveryIntervalInFewerWakeUps) {
+    InBursts t;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.ticks >= 20; }, kHangMs));
+    // Never more ticks than intervals passed (1 ms for the clocks' rounding).
+    EXPECT_LE(t.ticks, (t.beforeArming.elapsed() + 1) / 10);
+    // Not one wake-up per tick.
+    EXPECT_LE(t.wakeUps, t.ticks / 5);
+    EXPECT_TRUE(t.timer.enabled());
+    EXPECT_EQ(t.timer.interval(), 10);
+}
+
+TEST(VclTimer, ALoopHeldUpPastABurstDropsTheTicksBeyondItAndSaysSo) {
+    InBursts t;
+    std::this_thread::sleep_for(std::chrono::milliseconds(350));  // the loop does not run
+    const qint64 heldUp = t.afterArming.elapsed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.ticks > 0; }, kHangMs));
+    // One burst at most for the whole hold-up, the rest counted as skipped.
+    EXPECT_EQ(t.wakeUps, 1);
+    EXPECT_EQ(t.ticks, 10);
+    EXPECT_GE(10 * t.ticks + t.timer.skippedMs(), heldUp - 1);
+    // Ticking goes on, and ticks and drops never run ahead of the clock.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.ticks >= 20; }, kHangMs));
+    EXPECT_GE(t.wakeUps, 2);
+    EXPECT_LE(10 * t.ticks + t.timer.skippedMs(), t.beforeArming.elapsed() + 1);
+}
 
 TEST(VclTimer, BackToSingleTicksDeliversWhatIsDueAtOnce) {
     InBursts t;
-    const qint64 before = t.ticks.clock.elapsed();
+    QTest::qWait(45);
+    const qint64 before = t.afterArming.elapsed();
     t.timer.setBurst(1);
-    const qint64 after = t.ticks.clock.elapsed();
-    // The ticks of the time that passed came in the call, none beyond the time.
-    EXPECT_GE(t.ticks.count, static_cast<int>(std::min<qint64>(before / 10, 10)));
-    EXPECT_LE(t.ticks.count, static_cast<int>(after / 10));
-    const int flushed = t.ticks.count;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t.ticks.count >= flushed + 3; }, kHangMs));
+    const qint64 after = t.beforeArming.elapsed();
+    // The ticks of the time that passed came in the call, none beyond the time; those a loaded
+    // machine made the timer drop count as skipped. 10 ms for the interval not yet due, 1 ms
+    // for the clocks' rounding.
+    const qint64 covered = 10 * t.ticks + t.timer.skippedMs();
+    EXPECT_GE(covered, before - 10);
+    EXPECT_LE(covered, after + 1);
+    const int flushed = t.ticks;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.ticks >= flushed + 3; }, kHangMs));
 }
 
 TEST(VclTimer, DisabledTimerDeliversNothingWhenTheBurstEnds) {
     InBursts t;
+    QTest::qWait(45);
     t.timer.setEnabled(false);
-    const int before = t.ticks.count;  // 0 unless a loaded machine held the wait past a burst
+    const int before = t.ticks;  // 0 unless a loaded machine held the wait past a burst
     t.timer.setBurst(1);
     QTest::qWait(30);
-    EXPECT_EQ(t.ticks.count, before);
+    EXPECT_EQ(t.ticks, before);
 }
 
 }  // namespace

@@ -27,6 +27,8 @@ void VclTimer::setInterval(int ms) {
 
 bool VclTimer::isArmed() const { return timer_->isActive(); }
 
+int VclTimer::remainingTime() const { return timer_->remainingTime(); }
+
 void VclTimer::setBurst(int ticks) {
     ticks = std::max(ticks, 1);
     if (ticks == burst_) return;
@@ -58,7 +60,12 @@ void VclTimer::deliverDue(int most) {
     const qint64 now = clock_.elapsed();
     const qint64 due = (now - lastTickMs_) / interval_;
     // A loop held up past the burst drops the rest, so the next burst starts from now.
-    lastTickMs_ = due > most ? now : lastTickMs_ + due * interval_;
+    if (due > most) {
+        skippedMs_ += now - lastTickMs_ - most * interval_;
+        lastTickMs_ = now;
+    } else {
+        lastTickMs_ += due * interval_;
+    }
     const int count = static_cast<int>(std::min<qint64>(due, most));
     for (int i = 0; i < count && enabled_; ++i) tick();
 }

@@ -26,6 +26,8 @@ class VclTimer : public QObject {
 
     // Whether a tick is currently scheduled (enabled and interval > 0).
     bool isArmed() const;
+    // Milliseconds until the next wake-up as the timer has scheduled it; -1 when not armed.
+    int remainingTime() const;
 
     // Lets ticks come in bursts, for a consumer nobody is watching: with `ticks` above 1 the
     // timer wakes once every `ticks` intervals and then delivers, one after the other, each
@@ -34,6 +36,10 @@ class VclTimer : public QObject {
     // once and the timer ticks at its interval again. Enabled and Interval are not touched.
     void setBurst(int ticks);
     int burst() const { return burst_; }
+    // The time, in ms, of the ticks dropped so far because the loop was held up past a burst.
+    // With the ticks delivered in bursts it accounts for all the time ticked in bursts but the
+    // part of an interval not yet due: what a caller needs to tell load from a lost tick.
+    qint64 skippedMs() const { return skippedMs_; }
 
   signals:
     // One tick. It is not delivered again while a handler of the previous tick is still running
@@ -55,4 +61,5 @@ class VclTimer : public QObject {
     int burst_ = 1;
     QElapsedTimer clock_;
     qint64 lastTickMs_ = 0;  // on clock_, when the last tick delivered in a burst was due
+    qint64 skippedMs_ = 0;
 };
