@@ -94,6 +94,8 @@ class TForm1 : public QMainWindow {
     // --- Setpoints (link/consigne.cpp) ---
     // 0 accepted, 1 lost link, 2 refused or short circuit (the user has been told).
     [[nodiscard]] int EnvoieConsigne(SORTIEALIM& sortie, uint32_t valeur);
+    // The same with the sign given apart: the record takes it only once the supply accepts.
+    [[nodiscard]] int EnvoieConsigne(SORTIEALIM& sortie, char signe, uint32_t valeur);
     void Memorise(char lettre);
 
     // --- Panel views and redraw (panel/vues.cpp) ---
@@ -260,7 +262,8 @@ class TForm1 : public QMainWindow {
     void LitConfCom();
     void AspectVerrouille();
     void AspectLibre();
-    void LibereClavier();
+    // True once the supply says its keypad is free.
+    bool LibereClavier();
     void AfficheBoutonsPanneau(bool etendu, bool visible);
     // One output's module from its record, in its frame (step 1 of every display).
     void DessineModule(MODULE3AFFICHEURS* module, QFrame* cadre, const SORTIEALIM& sortie);

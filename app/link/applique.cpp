@@ -13,22 +13,27 @@ constexpr int64_t kLimite = 150;  // tenths of a volt, either sign
 
 void TForm1::AppliqueEvenement(const EVENEMENT* evenement) {
     int64_t v = 0;  // a file may hold any value: no overflow on negating it
+    char signe = '+';
     switch (evenement->Sortie) {
         case 'A':
             SortieCourante = &EtatAlim.SortieA;
             // The symmetric output keeps its own sign; a minus makes the value negative.
+            signe = SortieCourante->Signe;
             v = evenement->Signe == '-' ? -int64_t{evenement->Valeur} : evenement->Valeur;
             break;
         case 'B':
         case 'C':
             SortieCourante = evenement->Sortie == 'B' ? &EtatAlim.SortieB : &EtatAlim.SortieC;
-            SortieCourante->Signe = evenement->Signe;
+            // Taken by the record only once the supply accepts the setpoint: a skipped or
+            // refused event leaves the held state as the supply has it.
+            signe = evenement->Signe;
             v = evenement->Valeur;
             break;
         default:
             return;
     }
-    if (v < -kLimite || v > kLimite) {
+    const bool signeValide = evenement->Signe == '+' || evenement->Signe == '-';
+    if (!signeValide || v < -kLimite || v > kLimite) {
         if (!Form5->AfficheDepassements()) return;
         Form7->ButtonFinSequence->click();
         MessageBoxA(nullptr, "Hors caractéristiques !", "DEPASSEMENT",
@@ -37,5 +42,5 @@ void TForm1::AppliqueEvenement(const EVENEMENT* evenement) {
         return;
     }
     // Handed on unsigned: a negative value for A arrives far above 150 and is refused there.
-    TraiteErreurComm(EnvoieConsigne(*SortieCourante, static_cast<uint32_t>(v)));
+    TraiteErreurComm(EnvoieConsigne(*SortieCourante, signe, static_cast<uint32_t>(v)));
 }

@@ -59,9 +59,8 @@ bool EstReponse(const TAMPONECHANGE& t, const char* attendue) {
 
 bool EstVide(const TAMPONECHANGE& t) { return t.texte[0] == 0; }
 
-void LitReponseSortie(const TAMPONECHANGE& t, char& signe, uint32_t& valeur) {
-    if (t.texte[0] == 0) return;
-    signe = t.texte[0];
+bool LitReponseSortie(const TAMPONECHANGE& t, char& signe, uint32_t& valeur) {
+    if (t.texte[0] != '+' && t.texte[0] != '-') return false;
     uint64_t v = 0;
     bool chiffre = false;
     for (std::size_t i = 1; i < sizeof t.texte && ValeurHexa(t.texte[i]) >= 0; ++i) {
@@ -69,7 +68,10 @@ void LitReponseSortie(const TAMPONECHANGE& t, char& signe, uint32_t& valeur) {
         if (v > UINT32_MAX) v = UINT32_MAX;
         chiffre = true;
     }
-    if (chiffre) valeur = static_cast<uint32_t>(v);
+    if (!chiffre) return false;
+    signe = t.texte[0];
+    valeur = static_cast<uint32_t>(v);
+    return true;
 }
 
 bool DecodeCourtCircuit(const TAMPONECHANGE& t, int& code, uint8_t drapeaux[3]) {

@@ -58,9 +58,10 @@ void FormeLitVerrou(TAMPONECHANGE& t);
 [[nodiscard]] bool EstReponse(const TAMPONECHANGE& t, const char* attendue);
 [[nodiscard]] bool EstVide(const TAMPONECHANGE& t);
 
-// Reads an output's answer: sign character then hexadecimal digits up to the first non-digit.
-// The value is left as it was when no digit follows the sign.
-void LitReponseSortie(const TAMPONECHANGE& t, char& signe, uint32_t& valeur);
+// Reads an output's answer: a sign '+' or '-' then hexadecimal digits up to the first
+// non-digit. Anything else (junk on the line, a sign without digits) is not a reading: false,
+// and the sign and value are left as they were.
+[[nodiscard]] bool LitReponseSortie(const TAMPONECHANGE& t, char& signe, uint32_t& valeur);
 
 // Short-circuit code of an answer and the flags it sets (A, B, C); false when the answer is
 // not one of the eight known ones, the code then being the byte difference with "ABC>".

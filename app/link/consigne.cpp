@@ -23,8 +23,12 @@ constexpr UINT kBoite = MB_ICONERROR | MB_TASKMODAL | MB_OK;
 }  // namespace
 
 int TForm1::EnvoieConsigne(SORTIEALIM& sortie, uint32_t valeur) {
+    return EnvoieConsigne(sortie, sortie.Signe, valeur);
+}
+
+int TForm1::EnvoieConsigne(SORTIEALIM& sortie, char signe, uint32_t valeur) {
     TAMPONECHANGE t;
-    FormeConsigne(t, sortie.Nom[0], sortie.Signe, valeur);
+    FormeConsigne(t, sortie.Nom[0], signe, valeur);
     if (valeur > kValeurMax) {
         std::snprintf(t.texte, sizeof t.texte, "%s", kRepDepassement);
     } else {
@@ -55,6 +59,7 @@ int TForm1::EnvoieConsigne(SORTIEALIM& sortie, uint32_t valeur) {
     }
     if (EstReponse(t, kRepErreurLecture)) return kLiaisonPerdue;
 
+    sortie.Signe = signe;
     sortie.Valeur = valeur;
     // The read-back's result is not used: the accepted value stands.
     static_cast<void>(LitSortie(sortie));

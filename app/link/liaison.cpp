@@ -15,6 +15,7 @@
 #include "link/form5.h"
 #include "link/form6.h"
 #include "sequence/form7.h"
+#include "system/clock.h"
 #include "system/messagebox.h"
 #include "tressel/tressel.h"
 
@@ -36,10 +37,26 @@ void Boite(const char* texte, const char* titre, UINT type = kBoiteErreur) {
 
 void TForm1::InitEtatAlim(ETATALIM& etat) { InitialiseEtatAlim(etat); }
 
+namespace {
+
+// An answer phase that ran to the line library's total bound without its prompt was junk
+// streaming in, not an answer: the supply is not there to talk to.
+bool EstBavardage(const TAMPONECHANGE& t, int64_t dureeMs) {
+    if (dureeMs < TRESSEL_ANSWER_TOTAL_MS) return false;
+    const std::size_t n = strnlen(t.texte, sizeof t.texte);
+    return n == 0 || t.texte[n - 1] != '>';
+}
+
+}  // namespace
+
 void TForm1::Echange(TAMPONECHANGE& t, COMMANDE commande, bool journaliseVide) {
     Journalise(t.texte);
+    const int64_t debut = MonotonicMs();
     SendDataComm(t.texte, commande.nbCaracteres, commande.reserve, PortComm);
+    const bool bavardage = EstBavardage(t, MonotonicMs() - debut);
     if (journaliseVide || !EstVide(t)) Journalise(t.texte);
+    // Every caller then treats it as a silent line, which is what it is for the program.
+    if (bavardage) t.texte[0] = 0;
 }
 
 int TForm1::LitSortie(SORTIEALIM& sortie) {
@@ -53,14 +70,18 @@ int TForm1::LitSortie(SORTIEALIM& sortie) {
     if (EstReponse(t, kRepErreurLecture)) return kFait;
     if (EstReponse(t, kRepCourtCircuit)) {
         // The flags are recorded and the display shows the short circuit; only a query that got
-        // no answer at all means the link is gone.
+        // no answer at all means the link is gone, and that is reported here, as above, since
+        // several callers do not look at the result.
         bool repondu = false;
         static_cast<void>(InterrogeCourtCircuit(repondu));
-        return repondu ? kFait : kLiaisonPerdue;
+        if (repondu) return kFait;
+        TraiteErreurComm(kLiaisonPerdue);
+        return kArrete;
     }
     SORTIEALIM* homologue = SortieDeLettre(EtatAlim, sortie.Nom[0]);
     if (!homologue) return kArrete;
-    LitReponseSortie(t, sortie.Signe, sortie.Valeur);
+    // Junk is no reading: the held sign and value stay what they were.
+    if (!LitReponseSortie(t, sortie.Signe, sortie.Valeur)) return kFait;
     homologue->Signe = sortie.Signe;
     homologue->Valeur = sortie.Valeur;
     return kFait;
@@ -276,11 +297,12 @@ void TForm1::MenuCommOuvrirClick() { OuvreCommunication(); }
 // A port closed by the user leaves the keypad as it found it before the connect: a lock taken
 // by the program is released first. A lost link sends nothing (FermeCommunication alone).
 void TForm1::MenuCommFermerClick() {
-    if (Connecte == 1) LibereClavier();
+    // The button shows the keypad free once the supply has said so.
+    if (Connecte == 1 && LibereClavier()) AspectLibre();
     FermeCommunication();
 }
 
-void TForm1::LibereClavier() {
+bool TForm1::LibereClavier() {
     TAMPONECHANGE t;
     FormeLitVerrou(t);
     Echange(t, kCmdLitVerrou);
@@ -288,6 +310,7 @@ void TForm1::LibereClavier() {
         FormeVerrou(t);
         Echange(t, kCmdVerrou);
     }
+    return EstReponse(t, kRepDeverrouille);
 }
 
 void TForm1::ButtonVerrouClick() {
@@ -323,7 +346,8 @@ void TForm1::ButtonVerrouClick() {
             }
             break;
         case 2:
-            LibereClavier();
+            // The program ends whatever the supply says.
+            static_cast<void>(LibereClavier());
             break;
         default:
             break;

@@ -156,6 +156,23 @@ TEST_F(LiaisonConnexion, ShortCircuitQueryWithoutAnswerIsALostLink) {
     EXPECT_EQ(Form1->Connecte, 0);
 }
 
+// A read-back that meets a short circuit, then a query that gets no answer: the read-back
+// itself reports the lost link, for the callers that do not look at its result (here the
+// switch to the extended view, which reads every output back).
+TEST_F(LiaisonConnexion, ShortCircuitThenSilenceInAReadBackIsReportedByTheReadBack) {
+    Connecte();
+    supply.with([](alimsim::Engine& e) {
+        e.setAnswer("B?", "Icc>");
+        e.setAnswer("I?", "");
+        return 0;
+    });
+    boxes.clear();
+    Form1->Etendu1->trigger();
+    EXPECT_EQ(Textes(boxes), Cmds{kPerdue});
+    EXPECT_EQ(Form1->Connecte, 0);
+    EXPECT_EQ(Form1->StatusBar->panneau(1).toStdString(), "Non connectée");
+}
+
 TEST_F(LiaisonConnexion, LinesGoneMidwayDisconnectsWithOneBox) {
     Connecte();
     supply.hangUp();
@@ -183,6 +200,26 @@ TEST_F(LiaisonConnexion, ClosingThePortReleasesTheLockAndReconnectLocksAgain) {
     ASSERT_GE(c.size(), 2u);
     EXPECT_EQ(Cmds(c.end() - 2, c.end()), (Cmds{"v?", "v"}));
     EXPECT_TRUE(supply.with([](alimsim::Engine& e) { return e.state().keypadLocked; }));
+}
+
+// Once the supply confirms the release, the lock button shows the free look; when it does not
+// answer, the button stays as it was.
+TEST_F(LiaisonConnexion, ClosingThePortShowsTheLockButtonFreeOnceReleased) {
+    Connecte();
+    ASSERT_TRUE(Form1->ButtonVerrou->isChecked());
+    Form1->MenuCommFermer->trigger();
+    EXPECT_FALSE(Form1->ButtonVerrou->isChecked());
+    EXPECT_EQ(Form1->ButtonVerrouNumGlyphs, 2);
+
+    Form1->MenuCommOuvrir->trigger();
+    ASSERT_TRUE(Form1->ButtonVerrou->isChecked());
+    supply.with([](alimsim::Engine& e) {
+        e.setAnswer("v", "");
+        return 0;
+    });
+    Form1->MenuCommFermer->trigger();
+    EXPECT_TRUE(Form1->ButtonVerrou->isChecked());
+    EXPECT_EQ(Form1->ButtonVerrouNumGlyphs, 4);
 }
 
 TEST_F(LiaisonConnexion, ClosingThePortAfterALostLinkSendsNothing) {

@@ -298,35 +298,82 @@ TEST_F(Pannes, WithoutEchoTheSupplyConnectsAndTakesASetpoint) {
     EXPECT_EQ(Lecture(*Form1->moduleSelect), "-1 2.4");
 }
 
-TEST_F(Pannes, BabblingLineEndsEachExchangeInTimeAndIsAWrongAnswerOrALostLink) {
-    Connecte();
-    Form1->Etendu1->trigger();
-    supply.with([](alimsim::Engine& e) { return e.faults().babble = true; });
-    QElapsedTimer t;
-
-    // A setpoint: junk is no refusal, so it counts as taken; the read-back's junk is read as
-    // sign and digits, and holds none of the latter.
-    OublieCommandes();
-    t.start();
-    Form1->ButtonAAdd1->click();
-    EXPECT_LT(t.elapsed(), 2 * kBorneReponseMs + kMargeMs);
-    EXPECT_EQ(Commandes(), (Cmds{"A+01", "A?"}));
-    EXPECT_EQ(boxes.count(), 0u);
-    EXPECT_EQ(Form1->Connecte, 1);
-    EXPECT_EQ(Form1->EtatAlim.SortieA.Signe, '#');
-    EXPECT_EQ(Form1->EtatAlim.SortieA.Valeur, 1u);
-
-    // The lock toggle knows only its two answers: anything else is a lost link.
-    const std::string port = supply.devicePath();
-    t.start();
-    Form1->ButtonVerrou->click();
-    EXPECT_LT(t.elapsed(), kBorneReponseMs + kMargeMs);
-    EXPECT_EQ(Textes(boxes), Cmds{kPerdue});
-    EXPECT_EQ(Form1->Connecte, 0);
-    EXPECT_EQ(DescripteursSur(port), 1);  // the supply's own side only
+// A line that keeps sending without a prompt is a lost link, met by the first exchange that
+// runs into it: at connect, under the idle watch and mid-run. The window is held by that one
+// exchange only, then one box, and the line is given back.
+TEST_F(Pannes, BabblingLineIsALostLinkAtTheFirstExchange) {
+    const auto bavarde = [this](bool oui) {
+        supply.with([oui](alimsim::Engine& e) { return e.faults().babble = oui; });
+    };
+    struct Cas {
+        const char* nom;
+        std::function<void()> prepare;  // connected or not, then the babble begins
+        std::function<void()> declenche;
+        Cmds recues;  // what reaches the supply from the babble's start on
+    } cas[] = {
+        {"at connect",
+         [&] {
+             EcritConfCom("Com1:");
+             Demarre();
+             bavarde(true);
+         },
+         [] { Form1->MenuCommOuvrir->trigger(); },
+         {"r?"}},
+        {"idle, watch on",
+         [&] {
+             Connecte();
+             Form5->OptionsIcc->click();
+             ASSERT_TRUE(Form1->TimerIcc->enabled());
+             bavarde(true);
+         },
+         [] {},
+         {"I?"}},
+        {"mid-run",
+         [&] {
+             Connecte();
+             Liste({Ev(0, 0, 0, 1, 'C', '+', 10), Ev(0, 0, 0, 1, 'C', '+', 20),
+                    Ev(0, 0, 0, 1, 'C', '+', 30)});
+             Form7->ButtonDepartSequenceBoucle->click();
+             ASSERT_TRUE(Attend([this] { return !Commandes().empty(); }, 3000));
+             bavarde(true);
+         },
+         [] {},
+         {"C+@@"}},  // any one setpoint: the one due when the babble began
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        if (Form1) DetruitFenetres();
+        IndexEvenement = 0;
+        RepriseBoucle = 0;
+        bavarde(false);
+        supply.with([](alimsim::Engine& e) {
+            e.state() = alimsim::State{};
+            return 0;
+        });
+        boxes.clear();
+        c.prepare();
+        OublieCommandes();
+        const std::string port = supply.devicePath();
+        c.declenche();
+        ASSERT_TRUE(Attend([this] { return boxes.count() > 0; }, 10000));
+        EXPECT_EQ(Textes(boxes), Cmds{kPerdue});
+        EXPECT_EQ(Form1->Connecte, 0);
+        EXPECT_FALSE(Form7->Timer->enabled());
+        EXPECT_FALSE(Form1->TimerIcc->enabled());
+        EXPECT_EQ(DescripteursSur(port), 1);  // the supply's own side only
+        // One exchange met the babble, and nothing was sent after it.
+        const Cmds recues = Commandes();
+        ASSERT_EQ(recues.size(), 1u) << (recues.empty() ? "" : recues.back());
+        if (c.recues[0] == "C+@@")
+            EXPECT_EQ(recues[0].substr(0, 2), "C+");
+        else
+            EXPECT_EQ(recues, c.recues);
+        // Nothing of the junk went to the record.
+        for (const SORTIEALIM* s : Sorties(Form1->EtatAlim)) EXPECT_NE(s->Signe, '#');
+        bavarde(false);
+    }
 
     // Quiet again: the junk left on the line never reaches the next connect's answers.
-    supply.with([](alimsim::Engine& e) { return e.faults().babble = false; });
     boxes.clear();
     Form1->MenuCommOuvrir->trigger();
     EXPECT_EQ(boxes.count(), 0u);
@@ -335,10 +382,34 @@ TEST_F(Pannes, BabblingLineEndsEachExchangeInTimeAndIsAWrongAnswerOrALostLink) {
     EXPECT_EQ(Form1->EtatAlim.SortieA.Valeur, 0u);
 }
 
+// A read-back that is not a sign and hexadecimal digits (junk from a noisy line) leaves the
+// record as it was, so the next setpoint goes out with a real sign and is taken.
+TEST_F(Pannes, JunkReadBackKeepsTheHeldStateAndTheNextSetpointGoesThrough) {
+    Connecte();
+    Form1->Etendu1->trigger();
+    supply.with([](alimsim::Engine& e) {
+        e.setAnswer("A?", "#x!>");
+        return 0;
+    });
+    Form1->ButtonAAdd1->click();
+    EXPECT_EQ(Form1->EtatAlim.SortieA.Signe, '+');
+    EXPECT_EQ(Form1->EtatAlim.SortieA.Valeur, 1u);
+    supply.with([](alimsim::Engine& e) {
+        e.clearAnswers();
+        return 0;
+    });
+    OublieCommandes();
+    Form1->ButtonAAdd1->click();
+    EXPECT_EQ(Commandes(), (Cmds{"A+02", "A?"}));
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last().text;
+    EXPECT_EQ(Form1->Connecte, 1);
+    EXPECT_EQ(Form1->EtatAlim.SortieA.Valeur, 2u);
+}
+
 TEST_F(Pannes, OverlongAnswersAreCutAndJudgedAsUnrecognised) {
     // Each answer comes as its first 11 characters without the prompt, so none is recognised:
-    // a refusal or a short reads as taken, a read-back as sign and digits up to the first
-    // character that is no hexadecimal digit, and the lock's answers as a lost link.
+    // a refusal or a short reads as taken, a read-back that is no sign and digits leaves the
+    // record as the setpoint made it, and the lock's answers count as a lost link.
     struct Cas {
         const char* nom;
         uint8_t court;
@@ -362,13 +433,13 @@ TEST_F(Pannes, OverlongAnswersAreCutAndJudgedAsUnrecognised) {
          '+',
          20,
          &ETATALIM::SortieB},
-        // "Icc" then filler: the sign 'I' and the digits "cc".
+        // "Icc" then filler: no reading, so the setpoint taken stays on record.
         {"short circuit",
          4,
          [] { return Form1->ButtonCAdd1; },
          {"C+01", "C?"},
-         'I',
-         0xcc,
+         '+',
+         1,
          &ETATALIM::SortieC},
     };
     Connecte();

@@ -474,6 +474,46 @@ TEST_F(LiaisonEvenement, EventsBecomeSetpointsWithTheirSignedRangeCheck) {
     EXPECT_EQ(boxes.last().caption, "Dépassement");
 }
 
+// An event skipped or refused leaves the held state as the supply has it: its sign is taken
+// only with a setpoint the supply accepts. The warnings are off, so nothing reads back.
+TEST_F(LiaisonEvenement, SkippedOrRefusedEventsLeaveTheHeldSignAlone) {
+    struct Cas {
+        const char* nom;
+        EVENEMENT e;
+        Cmds envoye;
+        char signe;  // what C, or B, holds afterwards
+        uint32_t valeur;
+    } cas[] = {
+        {"C minus 15.1, skipped", Ev(0, 0, 1, 0, 'C', '-', 151), {}, '+', 50},
+        {"C sign byte neither, skipped", Ev(0, 0, 1, 0, 'C', '#', 20), {}, '+', 50},
+        {"B minus 3.0, refused by the supply", Ev(0, 0, 1, 0, 'B', '-', 30), {"B-1e"}, '+', 50},
+        {"C minus 2.0, taken", Ev(0, 0, 1, 0, 'C', '-', 20), {"C-14", "C?"}, '-', 20},
+    };
+    Connecte();
+    Form5->OptionsAffDep->setChecked(false);
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        supply.with([](alimsim::Engine& e) {
+            for (int i : {1, 2}) {
+                e.state().out[i].sign = '+';
+                e.state().out[i].value = 50;
+            }
+            return 0;
+        });
+        Form1->EtatAlim.SortieB.Signe = Form1->EtatAlim.SortieC.Signe = '+';
+        Form1->EtatAlim.SortieB.Valeur = Form1->EtatAlim.SortieC.Valeur = 50;
+        OublieCommandes();
+        boxes.clear();
+        Form1->AppliqueEvenement(&c.e);
+        EXPECT_EQ(Commandes(), c.envoye);
+        EXPECT_EQ(boxes.count(), 0u);
+        const SORTIEALIM& s = c.e.Sortie == 'B' ? Form1->EtatAlim.SortieB : Form1->EtatAlim.SortieC;
+        EXPECT_EQ(s.Signe, c.signe);
+        EXPECT_EQ(s.Valeur, c.valeur);
+        EXPECT_EQ(Form1->Connecte, 1);
+    }
+}
+
 TEST_F(SequenceFichiers, SaveThenLoadGivesTheSameEventsAndTheThirdEventsMode) {
     Connecte();
     Liste({Ev(1, 2, 3, 4, 'A', '+', 10), Ev(0, 0, 1, 0, 'B', '+', 33),

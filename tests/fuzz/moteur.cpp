@@ -48,7 +48,7 @@ void VerifieRelecture(alimsim::Engine& moteur, int i) {
     std::memcpy(t.texte, reponse.data(), reponse.size());
     char signe = 0;
     uint32_t valeur = 0xdead;
-    LitReponseSortie(t, signe, valeur);
+    VERIFIE(LitReponseSortie(t, signe, valeur));
     VERIFIE(signe == o.sign && valeur == o.value);
 }
 

@@ -25,17 +25,15 @@ void VerifieCommande(const TAMPONECHANGE& t, COMMANDE commande) {
 void ReponseSortie(const TAMPONECHANGE& t) {
     char signe = '?';
     uint32_t valeur = 12345;
-    LitReponseSortie(t, signe, valeur);
-    if (t.texte[0] == 0) {
-        VERIFIE(signe == '?' && valeur == 12345);
-        return;
-    }
-    VERIFIE(signe == t.texte[0]);
+    const bool lu = LitReponseSortie(t, signe, valeur);
     std::size_t chiffres = 0;
     while (1 + chiffres < sizeof t.texte && Hexa(t.texte[1 + chiffres])) ++chiffres;
-    if (chiffres == 0) {
-        VERIFIE(valeur == 12345);
+    const bool signeLu = t.texte[0] == '+' || t.texte[0] == '-';
+    VERIFIE(lu == (signeLu && chiffres > 0));
+    if (!lu) {
+        VERIFIE(signe == '?' && valeur == 12345);
     } else {
+        VERIFIE(signe == t.texte[0]);
         // Eleven digits at most fit the buffer, 44 bits: the C library reads them exactly, and
         // the decoder holds a larger value at the largest 32 bits give.
         char copie[sizeof t.texte] = {};
@@ -93,7 +91,7 @@ void Selection(const TAMPONECHANGE& t) {
     // The value read back is sent again as a setpoint: two hex digits at most reach the line.
     char signe = '+';
     uint32_t valeur = 0;
-    LitReponseSortie(t, signe, valeur);
+    static_cast<void>(LitReponseSortie(t, signe, valeur));
     if (valeur <= 0xff) {
         FormeConsigne(commande, 'A', signe, valeur);
         VerifieCommande(commande, kCmdConsigne);

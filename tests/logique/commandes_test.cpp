@@ -34,14 +34,20 @@ TEST(Commandes, ReadAnswerGivesSignAndHexValue) {
         const char* reponse;
         char signe;
         uint32_t valeur;
+        bool lu;
     } cas[] = {
-        {"+96>", '+', 150},
-        {"-0a>", '-', 10},
-        {"+0>", '+', 0},
-        {"-FF>", '-', 255},
-        {"+>", '+', 77},                    // no digit: the value stays
-        {"-x1>", '-', 77},                  // reading stops at the first non-digit
-        {"+ffffffffff>", '+', UINT32_MAX},  // too many digits saturate, never wrap
+        {"+96>", '+', 150, true},
+        {"-0a>", '-', 10, true},
+        {"+0>", '+', 0, true},
+        {"-FF>", '-', 255, true},
+        {"+1x>", '+', 1, true},                   // reading stops at the first non-digit
+        {"+ffffffffff>", '+', UINT32_MAX, true},  // too many digits saturate, never wrap
+        // Not a reading: the sign and the value stay as they were.
+        {"+>", '?', 77, false},
+        {"-x1>", '?', 77, false},
+        {"#96>", '?', 77, false},
+        {"A>", '?', 77, false},
+        {"", '?', 77, false},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.reponse);
@@ -49,7 +55,7 @@ TEST(Commandes, ReadAnswerGivesSignAndHexValue) {
         std::strncpy(t.texte, c.reponse, sizeof t.texte - 1);
         char signe = '?';
         uint32_t valeur = 77;
-        LitReponseSortie(t, signe, valeur);
+        EXPECT_EQ(LitReponseSortie(t, signe, valeur), c.lu);
         EXPECT_EQ(signe, c.signe);
         EXPECT_EQ(valeur, c.valeur);
     }

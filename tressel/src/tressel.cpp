@@ -11,9 +11,9 @@ namespace {
 
 // The answer phase ends with what has come after this long without a byte (the supply is
 // absent or switched off) ...
-constexpr int64_t kAnswerIdleMs = 500;
+constexpr int64_t kAnswerIdleMs = TRESSEL_ANSWER_IDLE_MS;
 // ... or after this long in all (a line that babbles without ever sending the prompt).
-constexpr int64_t kAnswerTotalMs = 2000;
+constexpr int64_t kAnswerTotalMs = TRESSEL_ANSWER_TOTAL_MS;
 
 constexpr char kPrompt = '>';
 constexpr size_t kClearedChars = 10;

@@ -15,6 +15,12 @@ extern "C" {
 // Longest answer kept (the NUL follows it).
 #define TRESSEL_MAX_ANSWER 11
 
+// The answer phase ends at the prompt, or with what has come after TRESSEL_ANSWER_IDLE_MS without
+// a byte (a silent line), or after TRESSEL_ANSWER_TOTAL_MS in all (a line that keeps sending
+// without the prompt).
+#define TRESSEL_ANSWER_IDLE_MS 500
+#define TRESSEL_ANSWER_TOTAL_MS 2000
+
 // Time-outs of a freshly opened port, in milliseconds: a read of one byte waits at most this
 // long, a write as long; multipliers are 0. So a caller that never sets time-outs still gets
 // bounded exchanges on a silent line.
