@@ -30,8 +30,6 @@ QLineEdit* Champ(QWidget* parent, const char* texte, int longueur, int x, int y)
     return edit;
 }
 
-int32_t Nombre(const QLineEdit* edit) { return NombreEnTete(edit->text().toUtf8().constData()); }
-
 }  // namespace
 
 TForm11::TForm11(QWidget* parent) : QDialog(parent) {
@@ -135,11 +133,14 @@ void TForm11::EditValeurChange() {
 }
 
 bool TForm11::LitSaisie(EVENEMENT& cible) {
-    const int64_t h = Nombre(EditHeure);
-    const int64_t m = Nombre(EditMinute);
-    const int64_t s = Nombre(EditSeconde);
-    const int64_t d = Nombre(EditDixieme);
-    if (h + m + s + d == 0) {
+    int32_t champs[4] = {};
+    bool lisibles = true;
+    const QLineEdit* edits[4] = {EditHeure, EditMinute, EditSeconde, EditDixieme};
+    for (int i = 0; i < 4; ++i)
+        lisibles = LitChampDuree(edits[i]->text().toUtf8().constData(), champs[i]) && lisibles;
+    const int64_t h = champs[0], m = champs[1], s = champs[2], d = champs[3];
+    // A negative field could make a negative duration: refused as a zero one is.
+    if (!lisibles || h + m + s + d == 0) {
         MessageBoxA(nullptr, "La durée doit être supérieure à 0 !", "DUREE ERRONEE",
                     MB_ICONERROR | MB_HELP | MB_TASKMODAL | MB_OK);
         Tag = 1;

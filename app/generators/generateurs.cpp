@@ -16,6 +16,21 @@ bool VerifieCaracteristiques(int32_t valeur, char signe, char sortie) {
     }
 }
 
+bool LitChampDuree(const char* texte, int32_t& valeur) {
+    const char* c = texte != nullptr ? texte : "";
+    while (*c == ' ') ++c;
+    if (*c == '+') ++c;
+    const char* chiffres = c;
+    while (*c >= '0' && *c <= '9') ++c;
+    const bool vide = c == chiffres;
+    while (*c == ' ') ++c;
+    if (*c != '\0') return false;
+    // A sign alone is no number.
+    if (vide && chiffres != texte && chiffres[-1] == '+') return false;
+    valeur = vide ? 0 : NombreEnTete(chiffres);
+    return true;
+}
+
 int32_t NombreEnTete(const char* texte) {
     if (texte == nullptr) return 0;
     const char* c = texte;

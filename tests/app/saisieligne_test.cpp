@@ -278,6 +278,37 @@ TEST_F(GenerateurSaisieLigne, ZeroDurationIsRefusedAndTheDialogComesBackFromTheR
     EXPECT_EQ(NombreEvenements(Form1->Evenements), 2);
 }
 
+// A negative or non-numeric time field is refused as a zero duration is: the box, and the
+// dialog back from the row, nothing written.
+TEST_F(GenerateurSaisieLigne, NegativeOrNonNumericTimeFieldsAreRefused) {
+    Connecte();
+    Liste({Ev(0, 0, 2, 0, 'B', '+', 33)});
+    const EVENEMENT avant = Form1->Evenements[0];
+    const char* const champs[][4] = {{"-5", "00", "10", "0"},
+                                     {"00", "-1", "00", "5"},
+                                     {"00", "00", "ab", "1"},
+                                     {"1", "00", "00", "-2"}};
+    for (const auto& c : champs) {
+        SCOPED_TRACE(std::string(c[0]) + ":" + c[1] + ":" + c[2] + "." + c[3]);
+        boxes.clear();
+        int montre = 0;
+        Ouvre(1, [&] {
+            ++montre;
+            Duree(c[0], c[1], c[2], c[3]);
+            PendantDialogue(Form11, [&] {
+                ++montre;
+                Form11->BitBtn2->click();
+            });
+            Form11->BitBtn3->click();
+        });
+        EXPECT_EQ(montre, 2);
+        ASSERT_EQ(boxes.count(), 1u);
+        EXPECT_EQ(boxes.last().caption, "DUREE ERRONEE");
+        EXPECT_EQ(std::memcmp(&Form1->Evenements[0], &avant, sizeof avant), 0);
+        EXPECT_EQ(NombreEvenements(Form1->Evenements), 1);
+    }
+}
+
 TEST_F(GenerateurSaisieLigne, ActivationShowsTheRowAndTheButtonsFollowTheVoltage) {
     Connecte();
     Liste({Ev(0, 5, 3, 4, 'C', '+', 125)});

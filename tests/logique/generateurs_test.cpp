@@ -45,3 +45,21 @@ TEST(Generateurs, LeadingWholeNumberOfAText) {
         EXPECT_EQ(NombreEnTete(c.texte), c.n);
     }
 }
+
+TEST(Generateurs, TimeFieldsAreWholeNumbersFromZeroUp) {
+    struct Cas {
+        const char* texte;
+        bool lu;
+        int32_t n;  // 77 when left as it was
+    } cas[] = {
+        {"12", true, 12},  {"05", true, 5},   {" 3 ", true, 3},  {"+9", true, 9},
+        {"", true, 0},     {"0", true, 0},    {"-5", false, 77}, {"-0", false, 77},
+        {"ab", false, 77}, {"5a", false, 77}, {"+", false, 77},  {"1 2", false, 77},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.texte);
+        int32_t n = 77;
+        EXPECT_EQ(LitChampDuree(c.texte, n), c.lu);
+        EXPECT_EQ(n, c.n);
+    }
+}
