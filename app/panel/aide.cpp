@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -39,7 +40,7 @@ namespace {
 constexpr const char* kStylePages =
     "body { font-family: sans-serif; font-size: 10pt; } h1 { font-size: 14pt; color: #1f3a68; } h2 "
     "{ font-size: 11pt; color: #1f3a68; margin-top: 14px; } pre, code { font-family: monospace; } "
-    "pre { background-color: #f0f0f0; } p.retour { margin-top: 16px; }";
+    "pre { background-color: #f0f0f0; white-space: pre-wrap; } p.retour { margin-top: 16px; }";
 
 constexpr const char* kFichierPrincipal = "help\\aide.hlp";
 constexpr const char* kFichierFenetres = "AIDE.HLP";
@@ -131,14 +132,35 @@ class FenetreAide : public QWidget {
             fenetre->setTransientParent(modale && modale != this ? modale->windowHandle()
                                                                  : nullptr);
         }
+        Place(modale && modale != this ? modale : QApplication::activeWindow());
         show();
         raise();
         activateWindow();
     }
 
+    // The first time centred over the window that asked, later where it was left; in both
+    // cases whole on its screen, whose bottom may be near (768-pixel screens).
+    void Place(QWidget* demandeur) {
+        if (demandeur == this) demandeur = nullptr;
+        const QScreen* ecran = (demandeur ? demandeur : this)->screen();
+        if (ecran == nullptr) return;
+        const QRect zone = ecran->availableGeometry();
+        QRect cadre = frameGeometry();
+        // The frame's own margins; none known before the first showing.
+        const QSize bords = cadre.size() - size();
+        if (!place_) {
+            cadre.moveCenter(demandeur ? demandeur->frameGeometry().center() : zone.center());
+            place_ = true;
+        }
+        cadre = PlaceDansEcran(cadre, zone);
+        resize(cadre.size() - bords);
+        move(cadre.topLeft());
+    }
+
     QTextBrowser* page_;
     QPushButton* precedent_;
     QPushButton* suivant_;
+    bool place_ = false;
 };
 
 QPointer<FenetreAide>& Visionneuse() {
@@ -324,6 +346,13 @@ class FiltreAide : public QObject {
 };
 
 }  // namespace
+
+QRect PlaceDansEcran(QRect cadre, const QRect& zone) {
+    cadre.setSize(cadre.size().boundedTo(zone.size()));
+    cadre.moveLeft(std::clamp(cadre.left(), zone.left(), zone.right() - cadre.width() + 1));
+    cadre.moveTop(std::clamp(cadre.top(), zone.top(), zone.bottom() - cadre.height() + 1));
+    return cadre;
+}
 
 void InstalleAide() {
     static const bool enregistrees = (EnregistrePages(), true);

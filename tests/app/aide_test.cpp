@@ -11,12 +11,15 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QWindow>
 #include <set>
 #include <string>
 
+#include "alimsim/commands.h"
 #include "fenetres.h"
 #include "form1.h"
 #include "generators/form10.h"
@@ -229,6 +232,77 @@ TEST_F(Aide, ViewerShowsTheTopicAskedOrSaysThereIsNone) {
     for (QWidget* w : QApplication::topLevelWidgets())
         visionneuses += w->objectName() == QLatin1String("FenetreAide");
     EXPECT_EQ(visionneuses, 1);
+}
+
+// Every page reads at the viewer's first size without a sideways scroll bar; the viewer never
+// reaches past the bottom of its screen, wherever it was left.
+TEST_F(Aide, PagesFitTheViewerWidthAndTheViewerFitsItsScreen) {
+    const QStringList fichiers = QDir(QStringLiteral(":/aide")).entryList(QDir::Files);
+    ASSERT_FALSE(fichiers.isEmpty());
+    for (const QString& f : fichiers) {
+        SCOPED_TRACE(f.toStdString());
+        ASSERT_TRUE(OpenHelpKeyword(kFenetres, f.chopped(5).toUtf8().constData()) ||
+                    OpenHelpContext(kFenetres, f.chopped(5).toInt()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Visionneuse()));
+        EXPECT_EQ(Titre(), TitreFichier(f.chopped(5)));
+        EXPECT_EQ(Page()->horizontalScrollBar()->maximum(), 0);
+    }
+    const QRect zone = Visionneuse()->screen()->availableGeometry();
+    EXPECT_TRUE(zone.contains(Visionneuse()->frameGeometry()));
+    for (const QPoint& laisse : {QPoint(10, zone.bottom() - 40), QPoint(zone.right() - 30, -200)}) {
+        SCOPED_TRACE(laisse.y());
+        Visionneuse()->move(laisse);
+        ASSERT_TRUE(OpenHelpContext(kFenetres, 12));
+        EXPECT_TRUE(zone.contains(Visionneuse()->frameGeometry()));
+    }
+}
+
+TEST(AidePlace, AWindowIsMovedAndIfNeededShrunkIntoItsScreen) {
+    const QRect ecran768(0, 0, 1366, 728);  // a 768-pixel screen less its panel
+    const QRect second(1366, 0, 1280, 1024);
+    const struct {
+        QRect cadre, zone, place;
+    } cas[] = {
+        {{100, 100, 560, 490}, ecran768, {100, 100, 560, 490}},   // inside: left alone
+        {{100, 500, 560, 490}, ecran768, {100, 238, 560, 490}},   // past the bottom
+        {{-50, -20, 560, 490}, ecran768, {0, 0, 560, 490}},       // past the top left
+        {{1000, 100, 560, 490}, ecran768, {806, 100, 560, 490}},  // past the right
+        {{100, 100, 560, 900}, ecran768, {100, 0, 560, 728}},     // taller than the screen
+        {{100, 100, 560, 490}, second, {1366, 100, 560, 490}},    // another screen's area
+        {{3000, 2000, 560, 490}, second, {2086, 534, 560, 490}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.cadre.y());
+        EXPECT_EQ(PlaceDansEcran(c.cadre, c.zone), c.place);
+    }
+}
+
+// The welcome page lists the simulated supply's console commands, and only commands it takes.
+TEST(AideAccueil, ListsEveryCommandOfTheSimulatedSupply) {
+    const QString page = Source(QStringLiteral("IDH_BIENVENUE"));
+    alimsim::Engine moteur;
+    for (const char* ligne :
+         {"silent on", "noecho on", "delay 5", "garbage on", "overlong on", "babble on", "short AB",
+          "refusestore on", "pace on", "hangup", "state", "quit"}) {
+        SCOPED_TRACE(ligne);
+        EXPECT_NE(alimsim::runCommand(ligne, moteur), alimsim::CommandResult::Unknown);
+        const QString verbe = QString::fromLatin1(ligne).section(' ', 0, 0);
+        EXPECT_TRUE(page.contains(QStringLiteral("<code>") + verbe)) << "not listed";
+    }
+    const int debut = page.indexOf(QStringLiteral("name=\"simulee\""));
+    ASSERT_GE(debut, 0);
+    // Each listed command, with the first form of its argument, as one would type it.
+    static const QRegularExpression commande(
+        QStringLiteral("<code>([a-z]+)( ([^<|]+)[^<]*)?</code>&nbsp;:"));
+    int vues = 0;
+    for (const QRegularExpressionMatch& m : commande.globalMatch(page, debut)) {
+        SCOPED_TRACE(m.captured(0).toStdString());
+        const QString argument = m.captured(3) == QLatin1String("MS") ? "5" : m.captured(3);
+        EXPECT_NE(alimsim::runCommand((m.captured(1) + ' ' + argument).toStdString(), moteur),
+                  alimsim::CommandResult::Unknown);
+        ++vues;
+    }
+    EXPECT_GE(vues, 12);
 }
 
 TEST_F(Aide, LinksAndContentsButtonMoveBetweenPages) {
