@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -200,23 +201,31 @@ TEST_F(Pannes, HangUpMidRunStopsTheRunWithOneBoxAndKeepsEverything) {
                Ev(0, 0, 0, 2, 'C', '-', 30)});
         const std::string port = supply.devicePath();
         OublieCommandes();
+        // The supply arms the cut itself once the first event is applied and read back, so
+        // the cut lands in the second event's exchanges however late a busy machine runs the
+        // test; what must be kept is what the first event's tick left.
+        const int octets = c.octets;
+        supply.setOnCommand([this, octets] {
+            if (supply.commands() != Cmds{"C+0a", "C?"}) return;
+            supply.clearLog();
+            supply.hangUpAfter(octets);
+        });
+        std::optional<Instantane> avant;
+        QObject::connect(Form7->Timer, &VclTimer::timer, Form7, [&] {
+            if (!avant) avant = Photo();
+        });
         Form7->ButtonDepartSequenceBoucle->click();
         ASSERT_TRUE(Form7->Timer1->enabled());  // the oscilloscope samples the run
-        // The first event applied and read back; no exchange runs while the test holds the
-        // GUI thread, so the cut lands in the second event's exchanges.
-        ASSERT_TRUE(Attend([&] { return Commandes() == Cmds{"C+0a", "C?"}; }, 3000));
-        const Instantane avant = Photo();
-        ETATALIM attendu = avant.etat;
-        if (c.completes == 2) attendu.SortieC.Valeur = 20;
-        OublieCommandes();
-
-        supply.hangUpAfter(c.octets);
         ASSERT_TRUE(Attend([&] { return Form1->Connecte == 0; }, 3000));
+        supply.setOnCommand(nullptr);
+        ASSERT_TRUE(avant.has_value());
+        ETATALIM attendu = avant->etat;
+        if (c.completes == 2) attendu.SortieC.Valeur = 20;
 
         EXPECT_EQ(Commandes(), Recues(c, "C+14"));
         // The line number follows the event tried, whatever came of it.
         EXPECT_EQ(Form7->LabelNoLigne->text().toStdString(), "2");
-        VerifiePerte(avant, attendu, port);
+        VerifiePerte(*avant, attendu, port);
     }
 }
 

@@ -272,19 +272,21 @@ TEST_F(SequenceDeroulement, RelativeSingleRunKeepsOrderAndSpacingThenEnds) {
     Liste(
         {Ev(0, 0, 0, 3, 'C', '+', 10), Ev(0, 0, 0, 3, 'C', '+', 20), Ev(0, 0, 0, 3, 'C', '+', 30)});
     Chronologie chrono(supply);
+    int tics = 0;
+    QObject::connect(Form7->Timer, &VclTimer::timer, Form7, [&] { ++tics; });
     Form7->ButtonDepartSequence->click();
     EXPECT_FALSE(Form7->ButtonDepartSequence->isEnabled());
     EXPECT_FALSE(Form7->BitBtn1->isEnabled());
     ASSERT_TRUE(Attend([&] { return !Form7->Timer->enabled(); }, 5000));
     const auto recu = chrono.Recu();
     ASSERT_EQ(chrono.Consignes(), (Cmds{"C+0a", "C+14", "C+1e"}));
-    for (int i = 1; i < 3; ++i) {
-        const double ecart = recu[i].second - recu[i - 1].second;
-        // Ticks come on time; one exchange held up by the line (up to tens of ms on a busy
-        // machine) makes the gap after it shorter, never the run faster.
-        EXPECT_GE(ecart, 270) << i;
-        EXPECT_LT(ecart, 700) << i;
-    }
+    // The timer is set to 300 ms once the first event is sent and keeps its phase, so however
+    // late a busy machine runs a tick, event i + 1 comes no sooner than i periods after the
+    // first (1 ms for rounding). The pace is the program's: one tick per event, at the
+    // duration it read.
+    for (int i = 1; i < 3; ++i) EXPECT_GE(recu[i].second - recu[0].second, 300 * i - 1) << i;
+    EXPECT_EQ(tics, 3);
+    EXPECT_EQ(Form7->Timer->interval(), 300);
     EXPECT_EQ(Form7->LabelNoLigne->text().toStdString(), "3");
     EXPECT_EQ(Form7->RangeeCourante(), 1);
     EXPECT_TRUE(Form7->ButtonDepartSequence->isEnabled());

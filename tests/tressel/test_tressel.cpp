@@ -183,21 +183,24 @@ TEST_F(Exchange, HangUpDuringTheAnswerEndsTheExchangeAtOnce) {
     server_.with([](alimsim::Engine& e) { e.faults().answerDelayMs = 1000; });
     // Hang up as soon as the whole command is in (and echoed), so the exchange is waiting for
     // the answer: the time left below the silence bound is all for noticing the hang-up.
-    std::thread peer([this] {
+    Clock::time_point hungUp;
+    std::thread peer([this, &hungUp] {
         const auto until = Clock::now() + std::chrono::seconds(2);
         while (server_.rawReceived() != "r?\r" && Clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        hungUp = Clock::now();
         server_.hangUp();
     });
-    const auto start = Clock::now();
     const std::string answer = exchange("r?\r");
-    const long elapsed = msSince(start);
+    const auto ended = Clock::now();
     peer.join();
     EXPECT_EQ(answer, "");
-    // Before the silence bound (500 ms after the last echo) would have ended it.
-    EXPECT_LT(elapsed, 480);
+    // Soon after the hang-up, long before the silence bound (500 ms after the last echo, about
+    // 20 ms before the hang-up) would have ended it. Timed from the hang-up, so a busy machine
+    // slowing the characters and the peer does not count.
+    EXPECT_LT(ended - hungUp, std::chrono::milliseconds(300));
     // The line stays gone: later exchanges return at once.
     const auto later = Clock::now();
     EXPECT_EQ(exchange("v?\r"), "");
