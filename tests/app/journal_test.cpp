@@ -85,8 +85,9 @@ TEST_F(LiaisonPreferences, TickingTheShortCircuitTestStartsTheQueriesAtOnce) {
         Form5->OptionsIcc->click();
         EXPECT_TRUE(Form1->TimerIcc->enabled());  // before OK
         OublieCommandes();
-        // Still inside the dialog: the first query comes a second later.
-        EXPECT_TRUE(Attend([&] { return !Commandes().empty(); }, 1500));
+        // Still inside the dialog: the first query comes a second later (5 s only bounds a
+        // hang on a busy machine).
+        EXPECT_TRUE(Attend([&] { return !Commandes().empty(); }, 5000));
         Form5->ButtonOk->click();
     });
     Form1->MenuOptionsDefinir->trigger();

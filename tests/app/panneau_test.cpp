@@ -538,8 +538,12 @@ TEST_F(LiaisonSurveillance, HangUpWhileIdleGivesOneLostLinkBoxWithinTwoTicks) {
     });
     Form1->MenuOptionsDefinir->trigger();
     ASSERT_TRUE(Form1->TimerIcc->enabled());
+    int tics = 0;
+    QObject::connect(Form1->TimerIcc, &VclTimer::timer, Form1, [&] { ++tics; });
     supply.hangUp();
-    EXPECT_TRUE(Attend([&] { return Form1->Connecte == 0; }, 2500));
+    // Counted in the watch's own ticks, not in time, which a busy machine stretches.
+    ASSERT_TRUE(Attend([&] { return Form1->Connecte == 0; }, 10000));
+    EXPECT_LE(tics, 2);
     EXPECT_EQ(Textes(boxes), Cmds{kPerdue});
     EXPECT_EQ(Form1->StatusBar->panneau(1).toStdString(), "Non connectée");
     EXPECT_FALSE(Form1->TimerIcc->enabled());
