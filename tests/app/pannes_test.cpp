@@ -32,9 +32,6 @@ using Cmds = std::vector<std::string>;
 namespace {
 
 const char* const kPerdue = "L'alimentation n'est pas connectée ! Vérifier les connections";
-// The line library ends an answer phase after 2 s in all; the margin is for a loaded machine.
-constexpr qint64 kBorneReponseMs = 2000;
-constexpr qint64 kMargeMs = 1500;
 
 // Descriptors of this process open on `chemin`; a pseudo-terminal gone with its line shows as
 // deleted.
@@ -487,10 +484,16 @@ TEST_F(Pannes, ShortCircuitDuringARunStopsItOnlyOnTheDrivenOutputAndClears) {
                Ev(0, 0, 0, 2, 'C', '-', 30)});
         const bool voyantC = !Form1->LedAlimC->isHidden();
         OublieCommandes();
+        // The supply shorts its outputs itself once the first event is applied and read back,
+        // so the short meets the second event however late a busy machine runs the test.
+        const uint8_t court = c.court;
+        supply.setOnCommand([this, court] {
+            if (supply.commands() != Cmds{"C+0a", "C?"}) return;
+            supply.with([court](alimsim::Engine& e) { return e.state().shortMask = court; });
+        });
         Form7->ButtonDepartSequence->click();
-        ASSERT_TRUE(Attend([&] { return Commandes() == Cmds{"C+0a", "C?"}; }, 3000));
-        supply.with([&](alimsim::Engine& e) { return e.state().shortMask = c.court; });
         ASSERT_TRUE(Attend([&] { return !Form7->Timer->enabled(); }, 3000));
+        supply.setOnCommand(nullptr);
 
         Cmds consignes;
         for (const std::string& s : Commandes())

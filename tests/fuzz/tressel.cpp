@@ -154,10 +154,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ligne.coupee) VERIFIE(ligne.emis == attendu);
     VERIFIE(attendu.compare(0, ligne.emis.size(), ligne.emis) == 0);
 
-    // Bounded in time: a read time-out per character sent, then at most the answer's two
-    // seconds and one more read.
-    const int64_t limite = commande.nombre * (ligne.delaiLecture + kMsParOctet) + 2000 +
-                           ligne.delaiLecture + kMsParOctet;
+    // Bounded in time: a read time-out per character sent, then at most the answer's total
+    // bound and one more read.
+    const int64_t limite = commande.nombre * (ligne.delaiLecture + kMsParOctet) +
+                           TRESSEL_ANSWER_TOTAL_MS + ligne.delaiLecture + kMsParOctet;
     VERIFIE(ligne.horloge <= limite);
     // Nothing to send, nothing read.
     if (commande.nombre == 0) VERIFIE(ligne.position == 0 && longueur == 0);

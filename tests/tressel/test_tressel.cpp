@@ -174,9 +174,21 @@ TEST_F(Exchange, SilentSupplyGivesAnEmptyAnswerInBoundedTime) {
     server_.with([](alimsim::Engine& e) { e.faults().silent = true; });
     const auto start = Clock::now();
     EXPECT_EQ(exchange("r?\r"), "");
-    // Ended by the silence bound (500 ms), not by the total one (2 s).
-    EXPECT_LT(msSince(start), 1800);
+    // Ended by the silence bound, not by the total one, which would come after three echo waits.
+    EXPECT_LT(msSince(start), 3 * 50 + TRESSEL_ANSWER_TOTAL_MS);
     EXPECT_EQ(server_.rawReceived(), "r?\r");
+}
+
+// A line that keeps sending without a prompt: the exchange returns the first characters that
+// came, and only once the total bound has passed, which is how the program tells it from an
+// answer.
+TEST_F(Exchange, BabblingLineEndsAtTheTotalBoundWithWhatCame) {
+    server_.with([](alimsim::Engine& e) { e.faults().babble = true; });
+    const auto start = Clock::now();
+    const std::string answer = exchange("r?\r");
+    EXPECT_GE(msSince(start), TRESSEL_ANSWER_TOTAL_MS);
+    EXPECT_EQ(answer.size(), size_t{TRESSEL_MAX_ANSWER});
+    EXPECT_EQ(answer.find('>'), std::string::npos);
 }
 
 TEST_F(Exchange, HangUpDuringTheAnswerEndsTheExchangeAtOnce) {

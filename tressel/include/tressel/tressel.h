@@ -17,9 +17,10 @@ extern "C" {
 
 // The answer phase ends at the prompt, or with what has come after TRESSEL_ANSWER_IDLE_MS without
 // a byte (a silent line), or after TRESSEL_ANSWER_TOTAL_MS in all (a line that keeps sending
-// without the prompt).
+// without the prompt). A real answer, even from a supply that waits just under the silence bound
+// before it, is complete long before the total bound.
 #define TRESSEL_ANSWER_IDLE_MS 500
-#define TRESSEL_ANSWER_TOTAL_MS 2000
+#define TRESSEL_ANSWER_TOTAL_MS 1200
 
 // Time-outs of a freshly opened port, in milliseconds: a read of one byte waits at most this
 // long, a write as long; multipliers are 0. So a caller that never sets time-outs still gets
