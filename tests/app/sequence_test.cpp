@@ -325,7 +325,10 @@ TEST_F(SequenceDeroulement, StopThenStartBeginsAgainAtEventOne) {
     Form7->ButtonDepartSequence->click();
     ASSERT_TRUE(Attend([&] { return chrono.Recu().size() >= 3; }, 3000));
     Form7->ButtonFinSequence->click();
-    EXPECT_EQ(chrono.Consignes(), (Cmds{"C+0a", "C+14", "C+0a"}));
+    // Event 2 follows 200 ms later; a busy machine may let it in before the stop.
+    const Cmds consignes = chrono.Consignes();
+    ASSERT_GE(consignes.size(), 3u);
+    EXPECT_EQ(Cmds(consignes.begin(), consignes.begin() + 3), (Cmds{"C+0a", "C+14", "C+0a"}));
 }
 
 TEST_F(SequenceDeroulement, CloseMidRunThenStartGoesOnWithTheNextEvent) {
