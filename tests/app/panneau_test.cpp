@@ -554,11 +554,16 @@ TEST_F(LiaisonSurveillance, WatchTickingUnderAnotherLostLinkBoxAddsNoBox) {
     Form5->OptionsIcc->setChecked(true);
     Form1->TimerIcc->setEnabled(true);
     supply.with([](alimsim::Engine& e) { return e.faults().silent = true; });
-    // While the first box is up, the watch gets its chance to tick.
+    // While the first box is up, the watch gets its chance to tick: a watch still armed is
+    // waited for until it has ticked, however late a busy machine runs it.
+    int tics = 0;
+    QObject::connect(Form1->TimerIcc, &VclTimer::timer, Form1, [&] { ++tics; });
     boxes.setOnBox([&](const MessageBoxRecorder::Box&) {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 1300) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        while (t.elapsed() < 1300 ||
+               (Form1->TimerIcc->isArmed() && tics == 0 && t.elapsed() < 10000))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     });
     Form1->ButtonAdd1->click();
     boxes.setOnBox(nullptr);
