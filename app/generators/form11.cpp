@@ -85,6 +85,7 @@ TForm11::TForm11(QWidget* parent) : QDialog(parent) {
 
 void TForm11::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    CentreSurEcran(this);  // at every showing, whatever its owner
     FormActivate();
 }
 

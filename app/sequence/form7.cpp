@@ -379,6 +379,7 @@ void TForm7::SpeedButton1Click() { Form5->exec(); }
 
 void TForm7::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    CentreSurEcran(this);  // at every showing, whatever its owner
     // The samples due while the window was closed come now, then the chart shows them.
     Timer1->setBurst(1);
     MontreTraces();

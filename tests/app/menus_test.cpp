@@ -16,16 +16,23 @@
 #include <QToolButton>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <utility>
 
 #include "fenetres.h"
 #include "form1.h"
+#include "generators/form10.h"
+#include "generators/form11.h"
+#include "generators/form8.h"
+#include "generators/form9.h"
 #include "gui/filedialogrecorder.h"
 #include "link/form2.h"
 #include "link/form5.h"
+#include "panel/form3.h"
 #include "panel/form4.h"
 #include "panel/icones.h"
 #include "programme.h"
+#include "sequence/form7.h"
 
 using Cmds = std::vector<std::string>;
 
@@ -348,8 +355,8 @@ TEST_F(PanneauMenus, AboutBox) {
 // it comes back centred on its screen, the first showing included.
 TEST_F(PanneauMenus, DialogsAreCentredOnTheirScreenAtEveryShowing) {
     Demarre();
-    for (QDialog* d : {static_cast<QDialog*>(Form2), static_cast<QDialog*>(Form4),
-                       static_cast<QDialog*>(Form5)}) {
+    for (QDialog* d : std::initializer_list<QDialog*>{Form2, Form3, Form4, Form5, Form7, Form8,
+                                                      Form9, Form10, Form11}) {
         SCOPED_TRACE(d->windowTitle().toStdString());
         for (int fois = 0; fois < 3; ++fois) {
             d->move(3 + 20 * fois, 5 + 20 * fois);
