@@ -1,0 +1,106 @@
+#include "sequence/rapport.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Tenths of a volt as volts with one decimal and a point: -75 is "-7.5", 3 is "0.3".
+std::string Volts(int32_t dixiemes) {
+    const int64_t v = dixiemes;
+    const int64_t a = v < 0 ? -v : v;
+    char texte[32];
+    std::snprintf(texte, sizeof texte, "%s%" PRId64 ".%" PRId64, v < 0 ? "-" : "", a / 10, a % 10);
+    return texte;
+}
+
+}  // namespace
+
+void RAPPORTCYCLE::Efface() {
+    lignes_.clear();
+    debut_ = 0;
+    perdues_ = 0;
+}
+
+void RAPPORTCYCLE::Ajoute(const LIGNERAPPORT& ligne) {
+    if (lignes_.size() < kCapacite) {
+        lignes_.push_back(ligne);
+        return;
+    }
+    lignes_[debut_] = ligne;
+    debut_ = (debut_ + 1) % kCapacite;
+    ++perdues_;
+}
+
+const LIGNERAPPORT& RAPPORTCYCLE::Ligne(std::size_t i) const {
+    return lignes_[(debut_ + i) % lignes_.size()];
+}
+
+RESUMERAPPORT ResumeRapport(const RAPPORTCYCLE& rapport) {
+    RESUMERAPPORT r{rapport.Nombre(), 0, 0.0, 0};
+    double somme = 0;
+    for (std::size_t i = 0; i < rapport.Nombre(); ++i) {
+        const LIGNERAPPORT& l = rapport.Ligne(i);
+        const int64_t retard = l.envoyeMs - l.prevuMs;
+        if (i == 0 || retard > r.retardMaxMs) r.retardMaxMs = retard;
+        somme += static_cast<double>(retard);
+        if (l.issue != ISSUEEVENEMENT::Accepte) ++r.refuses;
+    }
+    if (r.evenements > 0) r.retardMoyenMs = somme / static_cast<double>(r.evenements);
+    return r;
+}
+
+std::string TexteResume(const RESUMERAPPORT& resume) {
+    char texte[160];
+    std::snprintf(texte, sizeof texte,
+                  "%zu événements, retard max %" PRId64 " ms, moyen %.1f ms, %zu refusés",
+                  resume.evenements, resume.retardMaxMs, resume.retardMoyenMs, resume.refuses);
+    return texte;
+}
+
+const char* MotIssue(ISSUEEVENEMENT issue) {
+    switch (issue) {
+        case ISSUEEVENEMENT::Accepte:
+            return "accepte";
+        case ISSUEEVENEMENT::Refuse:
+            return "refuse";
+        case ISSUEEVENEMENT::CourtCircuit:
+            return "court-circuit";
+        case ISSUEEVENEMENT::HorsLimites:
+            return "hors-limites";
+        case ISSUEEVENEMENT::Saute:
+            return "saute";
+        case ISSUEEVENEMENT::LiaisonPerdue:
+            return "liaison-perdue";
+    }
+    return "?";
+}
+
+const char* EnteteCsvRapport() {
+    return "ligne;sortie;valeur;prevu_ms;envoye_ms;heure;retard_ms;resultat;relu";
+}
+
+std::string LigneCsvRapport(const LIGNERAPPORT& l) {
+    // An output byte that is no letter (a damaged file) must not break the line.
+    const char sortie = l.sortie >= 'A' && l.sortie <= 'Z' ? l.sortie : '?';
+    char heure[16];
+    std::snprintf(heure, sizeof heure, "%02u:%02u:%02u.%03u", l.heure.wHour % 100u,
+                  l.heure.wMinute % 100u, l.heure.wSecond % 100u, l.heure.wMilliseconds % 1000u);
+    char debut[128];
+    std::snprintf(debut, sizeof debut, "%" PRId32 ";%c;", l.ligne, sortie);
+    char milieu[96];
+    std::snprintf(milieu, sizeof milieu, ";%" PRId64 ";%" PRId64 ";%s;%" PRId64 ";%s;", l.prevuMs,
+                  l.envoyeMs, heure, l.envoyeMs - l.prevuMs, MotIssue(l.issue));
+    return debut + Volts(l.valeur) + milieu + (l.relu ? Volts(l.valeurRelue) : std::string());
+}
+
+std::string CsvRapport(const RAPPORTCYCLE& rapport) {
+    std::string csv = EnteteCsvRapport();
+    csv += '\n';
+    for (std::size_t i = 0; i < rapport.Nombre(); ++i) {
+        csv += LigneCsvRapport(rapport.Ligne(i));
+        csv += '\n';
+    }
+    return csv;
+}

@@ -1,0 +1,70 @@
+// The report of a run: one row for every event applied, kept in memory (the last rows of a long
+// loop run), and its CSV form. Rows are plain data produced where the event is applied; the
+// report window, the CSV file and a progress line are views of the same rows.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "system/sysinfo.h"
+
+// What became of one event.
+enum class ISSUEEVENEMENT : uint8_t {
+    Accepte,        // sent and accepted
+    Refuse,         // refused by the supply ("Dep>")
+    CourtCircuit,   // the supply answered "Icc>"
+    HorsLimites,    // refused before sending, out of range, with its box
+    Saute,          // not sent and nothing said: out of range with the warnings off, unknown output
+    LiaisonPerdue,  // no answer: the run ended there
+};
+
+struct LIGNERAPPORT {
+    int32_t ligne;     // the event's line number
+    char sortie;       // 'A', 'B' or 'C' (any byte a file held)
+    int32_t valeur;    // tenths of a volt, signed
+    int64_t prevuMs;   // planned moment, from the run's start
+    int64_t envoyeMs;  // when the setpoint command was written, from the run's start; when
+                       // nothing was written, when the event was decided
+    SYSTEMTIME heure;  // local time of envoyeMs
+    ISSUEEVENEMENT issue;
+    bool relu;            // a value was read back after the setpoint
+    int32_t valeurRelue;  // tenths of a volt, signed
+};
+
+// Rows of the last run. A loop run keeps its last kCapacite rows and counts those it dropped.
+class RAPPORTCYCLE {
+  public:
+    static constexpr std::size_t kCapacite = 100000;
+
+    void Efface();
+    void Ajoute(const LIGNERAPPORT& ligne);
+    std::size_t Nombre() const { return lignes_.size(); }
+    // Row i of those kept, oldest first.
+    const LIGNERAPPORT& Ligne(std::size_t i) const;
+    uint64_t Perdues() const { return perdues_; }
+
+  private:
+    std::vector<LIGNERAPPORT> lignes_;
+    std::size_t debut_ = 0;  // oldest kept row, once the buffer is full
+    uint64_t perdues_ = 0;
+};
+
+struct RESUMERAPPORT {
+    std::size_t evenements;
+    int64_t retardMaxMs;
+    double retardMoyenMs;
+    std::size_t refuses;  // every row not accepted
+};
+[[nodiscard]] RESUMERAPPORT ResumeRapport(const RAPPORTCYCLE& rapport);
+// "n événements, retard max x ms, moyen y ms, z refusés"
+[[nodiscard]] std::string TexteResume(const RESUMERAPPORT& resume);
+
+// The words of the CSV: accepte, refuse, court-circuit, hors-limites, saute, liaison-perdue.
+[[nodiscard]] const char* MotIssue(ISSUEEVENEMENT issue);
+// The header line, without its line end.
+[[nodiscard]] const char* EnteteCsvRapport();
+// One row as a CSV line, without its line end: `;` between fields, volts with a decimal point.
+[[nodiscard]] std::string LigneCsvRapport(const LIGNERAPPORT& ligne);
+// The whole report: the header, then one line per row, each ended by LF.
+[[nodiscard]] std::string CsvRapport(const RAPPORTCYCLE& rapport);

@@ -1,0 +1,89 @@
+#include "sequence/rapport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+LIGNERAPPORT Ligne(int32_t no, char sortie, int32_t valeur, int64_t prevu, int64_t envoye,
+                   ISSUEEVENEMENT issue, bool relu = false, int32_t valeurRelue = 0) {
+    LIGNERAPPORT l{};
+    l.ligne = no;
+    l.sortie = sortie;
+    l.valeur = valeur;
+    l.prevuMs = prevu;
+    l.envoyeMs = envoye;
+    l.heure.wHour = 14;
+    l.heure.wMinute = 5;
+    l.heure.wSecond = 9;
+    l.heure.wMilliseconds = 42;
+    l.issue = issue;
+    l.relu = relu;
+    l.valeurRelue = valeurRelue;
+    return l;
+}
+
+}  // namespace
+
+TEST(Rapport, CsvLinesSayEveryOutcomeInWordsAndVoltsWithAPoint) {
+    struct Cas {
+        LIGNERAPPORT ligne;
+        const char* attendu;
+    } cas[] = {
+        {Ligne(1, 'A', 125, 0, 3, ISSUEEVENEMENT::Accepte, true, 125),
+         "1;A;12.5;0;3;14:05:09.042;3;accepte;12.5"},
+        {Ligne(2, 'C', -75, 1000, 1002, ISSUEEVENEMENT::Accepte, true, -75),
+         "2;C;-7.5;1000;1002;14:05:09.042;2;accepte;-7.5"},
+        {Ligne(3, 'B', 3, 1500, 1501, ISSUEEVENEMENT::Refuse, true, 20),
+         "3;B;0.3;1500;1501;14:05:09.042;1;refuse;2.0"},
+        {Ligne(4, 'C', 20, 2000, 2004, ISSUEEVENEMENT::CourtCircuit),
+         "4;C;2.0;2000;2004;14:05:09.042;4;court-circuit;"},
+        {Ligne(5, 'C', -151, 2500, 2500, ISSUEEVENEMENT::HorsLimites),
+         "5;C;-15.1;2500;2500;14:05:09.042;0;hors-limites;"},
+        {Ligne(6, 'D', 0, 3000, 3001, ISSUEEVENEMENT::Saute),
+         "6;D;0.0;3000;3001;14:05:09.042;1;saute;"},
+        {Ligne(7, '\n', 10, 3500, 4700, ISSUEEVENEMENT::LiaisonPerdue),
+         "7;?;1.0;3500;4700;14:05:09.042;1200;liaison-perdue;"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.attendu);
+        EXPECT_EQ(LigneCsvRapport(c.ligne), c.attendu);
+    }
+    RAPPORTCYCLE r;
+    r.Ajoute(cas[0].ligne);
+    EXPECT_EQ(
+        CsvRapport(r),
+        std::string("ligne;sortie;valeur;prevu_ms;envoye_ms;heure;retard_ms;resultat;relu\n") +
+            cas[0].attendu + "\n");
+}
+
+// A loop run keeps its last rows, oldest first, and counts those it dropped.
+TEST(Rapport, LongRunsKeepTheirLastRowsAndCountTheDropped) {
+    RAPPORTCYCLE r;
+    const std::size_t n = RAPPORTCYCLE::kCapacite + 5;
+    for (std::size_t i = 0; i < n; ++i)
+        r.Ajoute(Ligne(static_cast<int32_t>(i), 'A', 0, 0, 0, ISSUEEVENEMENT::Accepte));
+    ASSERT_EQ(r.Nombre(), RAPPORTCYCLE::kCapacite);
+    EXPECT_EQ(r.Perdues(), 5u);
+    EXPECT_EQ(r.Ligne(0).ligne, 5);
+    EXPECT_EQ(r.Ligne(RAPPORTCYCLE::kCapacite - 1).ligne, static_cast<int32_t>(n - 1));
+    r.Efface();
+    EXPECT_EQ(r.Nombre(), 0u);
+    EXPECT_EQ(r.Perdues(), 0u);
+}
+
+TEST(Rapport, SummaryGivesTheWorstAndMeanLatenessAndTheRefused) {
+    RAPPORTCYCLE r;
+    EXPECT_EQ(TexteResume(ResumeRapport(r)),
+              "0 événements, retard max 0 ms, moyen 0.0 ms, 0 refusés");
+    r.Ajoute(Ligne(1, 'A', 10, 0, 2, ISSUEEVENEMENT::Accepte));
+    r.Ajoute(Ligne(2, 'A', 20, 100, 107, ISSUEEVENEMENT::Refuse));
+    r.Ajoute(Ligne(3, 'A', 30, 200, 203, ISSUEEVENEMENT::Saute));
+    const RESUMERAPPORT s = ResumeRapport(r);
+    EXPECT_EQ(s.evenements, 3u);
+    EXPECT_EQ(s.retardMaxMs, 7);
+    EXPECT_DOUBLE_EQ(s.retardMoyenMs, 4.0);
+    EXPECT_EQ(s.refuses, 2u);
+    EXPECT_EQ(TexteResume(s), "3 événements, retard max 7 ms, moyen 4.0 ms, 2 refusés");
+}
