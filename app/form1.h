@@ -14,6 +14,7 @@
 #include "link/etatalim.h"
 #include "panel/touches.h"
 #include "sequence/evenement.h"
+#include "sequence/rapport.h"
 #include "system/comm.h"
 #include "vitrine/vitrine.h"
 
@@ -53,6 +54,7 @@ class TForm1 : public QMainWindow {
     CONFCOM ConfCom{};
     DCB DcbOuverture{};  // handed to OpenSerialPort, never filled
     int DernierCodeIcc = 0;
+    bool DerniereLectureValide = false;  // the last LitSortie stored a sign and value
     bool confcomLu = false;
 
     // --- Display modules (panel/modules.cpp builds them, panel/vues.cpp draws them) ---
@@ -90,6 +92,17 @@ class TForm1 : public QMainWindow {
     EVENEMENT Evenements[kNombreEvenements]{};
     EVENEMENT* EvenementCourant = nullptr;  // set by the sequence window's creation
     void AppliqueEvenement(const EVENEMENT* evenement);
+    // What the last event applied (or setpoint sent) became, for the run report: its outcome,
+    // when its setpoint command was written (monotonic ms and local time; when nothing was
+    // written, when it was decided) and the value read back after it, if any.
+    struct ISSUEAPPLICATION {
+        ISSUEEVENEMENT issue = ISSUEEVENEMENT::Saute;
+        int64_t ecritMs = 0;
+        SYSTEMTIME heure{};
+        bool relu = false;
+        int32_t valeurRelue = 0;  // tenths of a volt, signed
+    };
+    ISSUEAPPLICATION DerniereApplication;
 
     // --- Setpoints (link/consigne.cpp) ---
     // 0 accepted, 1 lost link, 2 refused or short circuit (the user has been told).
@@ -97,6 +110,8 @@ class TForm1 : public QMainWindow {
     // The same with the sign given apart: the record takes it only once the supply accepts.
     [[nodiscard]] int EnvoieConsigne(SORTIEALIM& sortie, char signe, uint32_t valeur);
     void Memorise(char lettre);
+    // The value the last LitSortie stored, into DerniereApplication.
+    void NoteRelecture(const SORTIEALIM& sortie);
 
     // --- Panel views and redraw (panel/vues.cpp) ---
     void RedessinePanneau();

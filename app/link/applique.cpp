@@ -5,13 +5,19 @@
 #include "form1.h"
 #include "link/form5.h"
 #include "sequence/form7.h"
+#include "system/clock.h"
 #include "system/messagebox.h"
+#include "system/sysinfo.h"
 
 namespace {
 constexpr int64_t kLimite = 150;  // tenths of a volt, either sign
 }
 
 void TForm1::AppliqueEvenement(const EVENEMENT* evenement) {
+    // Not sent unless EnvoieConsigne says otherwise below.
+    DerniereApplication = ISSUEAPPLICATION{};
+    DerniereApplication.ecritMs = MonotonicMs();
+    GetLocalTime(&DerniereApplication.heure);
     int64_t v = 0;  // a file may hold any value: no overflow on negating it
     char signe = '+';
     switch (evenement->Sortie) {
@@ -35,10 +41,13 @@ void TForm1::AppliqueEvenement(const EVENEMENT* evenement) {
     const bool signeValide = evenement->Signe == '+' || evenement->Signe == '-';
     if (!signeValide || v < -kLimite || v > kLimite) {
         if (!Form5->AfficheDepassements()) return;
+        DerniereApplication.issue = ISSUEEVENEMENT::HorsLimites;
         Form7->ButtonFinSequence->click();
         MessageBoxA(nullptr, "Hors caractéristiques !", "DEPASSEMENT",
                     MB_ICONERROR | MB_TASKMODAL | MB_OK | MB_HELP);
-        TraiteErreurComm(LitSortie(*SortieCourante));
+        const int code = LitSortie(*SortieCourante);
+        NoteRelecture(*SortieCourante);
+        TraiteErreurComm(code);
         return;
     }
     // Handed on unsigned: a negative value for A arrives far above 150 and is refused there.

@@ -4,13 +4,17 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "fenetres.h"
 #include "form1.h"
 #include "link/form5.h"
 #include "sequence/form7.h"
+#include "system/clock.h"
 #include "system/messagebox.h"
+#include "system/sysinfo.h"
 
 namespace {
 
@@ -29,11 +33,20 @@ int TForm1::EnvoieConsigne(SORTIEALIM& sortie, uint32_t valeur) {
 int TForm1::EnvoieConsigne(SORTIEALIM& sortie, char signe, uint32_t valeur) {
     TAMPONECHANGE t;
     FormeConsigne(t, sortie.Nom[0], signe, valeur);
+    ISSUEAPPLICATION& issue = DerniereApplication;
+    issue = ISSUEAPPLICATION{};
+    issue.ecritMs = MonotonicMs();
+    GetLocalTime(&issue.heure);
     if (valeur > kValeurMax) {
+        issue.issue = ISSUEEVENEMENT::HorsLimites;
         std::snprintf(t.texte, sizeof t.texte, "%s", kRepDepassement);
     } else {
         Echange(t, kCmdConsigne);
-        if (EstVide(t)) return kLiaisonPerdue;
+        if (EstVide(t)) {
+            issue.issue = ISSUEEVENEMENT::LiaisonPerdue;
+            return kLiaisonPerdue;
+        }
+        issue.issue = ISSUEEVENEMENT::Refuse;
     }
 
     if (EstReponse(t, kRepDepassement)) {
@@ -46,10 +59,12 @@ int TForm1::EnvoieConsigne(SORTIEALIM& sortie, char signe, uint32_t valeur) {
             f->setEnabled(true);
         // The record takes the value the supply reports; a lost link there is reported inside.
         static_cast<void>(LitSortie(sortie));
+        NoteRelecture(sortie);
         if (Connecte == 1) RedessinePanneau();
         return kArrete;
     }
     if (EstReponse(t, kRepCourtCircuit)) {
+        issue.issue = ISSUEEVENEMENT::CourtCircuit;
         Form7->ButtonFinSequence->click();
         MessageBoxA(nullptr, "Vérifier les sorties de l'alimentation.", "COURT-CIRCUIT",
                     kBoite | MB_HELP);
@@ -57,15 +72,27 @@ int TForm1::EnvoieConsigne(SORTIEALIM& sortie, char signe, uint32_t valeur) {
         if (Standard1->isEnabled()) RedessinePanneau();
         return kArrete;
     }
-    if (EstReponse(t, kRepErreurLecture)) return kLiaisonPerdue;
+    if (EstReponse(t, kRepErreurLecture)) {
+        issue.issue = ISSUEEVENEMENT::LiaisonPerdue;
+        return kLiaisonPerdue;
+    }
 
+    issue.issue = ISSUEEVENEMENT::Accepte;
     sortie.Signe = signe;
     sortie.Valeur = valeur;
     // The read-back's result is not used: the accepted value stands.
     static_cast<void>(LitSortie(sortie));
+    NoteRelecture(sortie);
     if (Connecte == 1 && Form5->MemoriseModifications() && !Form7->isVisible())
         Memorise(sortie.Nom[0]);
     return kFait;
+}
+
+void TForm1::NoteRelecture(const SORTIEALIM& sortie) {
+    if (!DerniereLectureValide) return;
+    DerniereApplication.relu = true;
+    const int32_t v = static_cast<int32_t>(std::min<uint32_t>(sortie.Valeur, INT32_MAX));
+    DerniereApplication.valeurRelue = sortie.Signe == '-' ? -v : v;
 }
 
 void TForm1::Memorise(char lettre) {

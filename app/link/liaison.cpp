@@ -60,6 +60,7 @@ void TForm1::Echange(TAMPONECHANGE& t, COMMANDE commande, bool journaliseVide) {
 }
 
 int TForm1::LitSortie(SORTIEALIM& sortie) {
+    DerniereLectureValide = false;
     TAMPONECHANGE t;
     FormeLitSortie(t, sortie);
     Echange(t, kCmdLitSortie);
@@ -84,6 +85,7 @@ int TForm1::LitSortie(SORTIEALIM& sortie) {
     if (!LitReponseSortie(t, sortie.Signe, sortie.Valeur)) return kFait;
     homologue->Signe = sortie.Signe;
     homologue->Valeur = sortie.Valeur;
+    DerniereLectureValide = true;
     return kFait;
 }
 
