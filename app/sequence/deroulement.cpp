@@ -17,16 +17,22 @@
 #include "gui/vcltimer.h"
 #include "link/form5.h"
 #include "saisies.h"
+#include "sequence/automate.h"
 #include "sequence/form7.h"
 #include "sequence/liste.h"
 #include "sequence/temps.h"
+#include "system/clock.h"
 #include "system/messagebox.h"
 
-int32_t IndexEvenement = 0;
-uint8_t RepriseBoucle = 0;
+AUTOMATE AutomateSequence;
+int32_t& IndexEvenement = AutomateSequence.IndexEvenement;
+uint8_t& RepriseBoucle = AutomateSequence.RepriseBoucle;
 void (*HeureLocaleSequence)(SYSTEMTIME*) = GetLocalTime;
 
 void TForm7::ConstruitDeroulement() {
+    // A new window starts idle; the position and the restart flag outlive it.
+    DemandeArret = 0;
+    EnBoucle = 0;
     ButtonDepartSequence = BoutonCommande(this, "Cycle unique", "Execute un cycle", 340, 54, 88);
     ButtonDepartSequenceBoucle =
         BoutonCommande(this, "Cycle en boucle", "Exécute un cycle en continu", 432, 54, 102);
@@ -102,9 +108,9 @@ void TForm7::DemarreCycle(bool boucle) {
                     "TEST DE COURT-CIRCUIT", MB_ICONWARNING | MB_TASKMODAL | MB_OK);
     }
     *Form1->EvenementCourant = Form1->Evenements[0];
-    Timer->setInterval(1);
+    DemarreAutomate(AutomateSequence, boucle, MonotonicMs());
+    Timer->setInterval(AutomateSequence.IntervalleMs);
     Timer->setEnabled(true);
-    if (boucle) EnBoucle = 1;
     for (QPushButton* b :
          {ButtonDepartSequence, ButtonDepartSequenceBoucle, ButtonPaspPas, Button1})
         b->setEnabled(false);
@@ -121,7 +127,7 @@ void TForm7::ButtonDepartSequenceClick() { DemarreCycle(false); }
 void TForm7::ButtonDepartSequenceBoucleClick() { DemarreCycle(true); }
 
 void TForm7::FinDeCycle(bool rangeeUn) {
-    IndexEvenement = 0;
+    Timer->setEnabled(false);
     if (rangeeUn) FixeRangeeCourante(1);
     ButtonFinSequence->click();
     for (QPushButton* b : {ButtonDepartSequence, ButtonDepartSequenceBoucle, Button1, ButtonFermer})
@@ -130,53 +136,25 @@ void TForm7::FinDeCycle(bool rangeeUn) {
 
 void TForm7::TimerTimer() {
     EVENEMENT* liste = Form1->Evenements;
-    EVENEMENT* courant = Form1->EvenementCourant;
     Table2->setEnabled(false);
-    if (DemandeArret == 1) {
-        IndexEvenement = 0;
-        DemandeArret = 0;
-    } else if (MenuTempoTempsAbsolu->isChecked()) {
-        const bool passeLaFin = IndexEvenement > kDernierEvenement || IndexEvenement < 0;
-        if (!passeLaFin) *courant = liste[IndexEvenement];
-        SYSTEMTIME maintenant;
-        HeureLocaleSequence(&maintenant);
-        if (!passeLaFin && courant->NoLigne != 0 && Timer->enabled() &&
-            HeureAtteinte(*courant, maintenant)) {
-            Form1->AppliqueEvenement(courant);
-            ++IndexEvenement;
-        }
-        if (passeLaFin || courant->NoLigne == 0) {
-            Timer->setEnabled(false);
-            FinDeCycle(false);
-        }
-    } else {
-        if (RepriseBoucle == 1) {
-            IndexEvenement = 0;
-            RepriseBoucle = 0;
-        }
-        // A full list applied to its end leaves the index on its last slot, never past it.
-        if (IndexEvenement < 0 || IndexEvenement > kDernierEvenement) IndexEvenement = 0;
-        EVENEMENT& evenement = liste[IndexEvenement];
-        *courant = evenement;
-        if (evenement.NoLigne != 0) {
-            Form1->AppliqueEvenement(&evenement);
-            LabelNoLigne->setText(QString::number(IndexEvenement + 1));
-            if (Timer->enabled())
-                Timer->setInterval(DureeEvenementMs(evenement, Form1->estWindows9x));
-        }
-        if (EstEvenement(liste, IndexEvenement + 1)) {
-            ++IndexEvenement;
-        } else if (EnBoucle == 1) {
-            RepriseBoucle = 1;
-        } else {
-            FinDeCycle(true);
-        }
-    }
-    if (!EstEvenement(liste, 0)) FinDeCycle(true);
+    // The mode is the menu's check mark, read afresh at every tick.
+    AutomateSequence.Absolu = MenuTempoTempsAbsolu->isChecked();
+    AutomateSequence.Windows9x = Form1->estWindows9x;
+    SYSTEMTIME maintenant;
+    HeureLocaleSequence(&maintenant);
+    const DEBUTPAS debut = CommencePas(AutomateSequence, liste, maintenant, Timer->enabled());
+    if (debut.copie >= 0) *Form1->EvenementCourant = liste[debut.copie];
+    // The application may stop the run (its box clicks "Arrêt"): the step then ends with the
+    // timer off.
+    if (debut.applique >= 0) Form1->AppliqueEvenement(&liste[debut.applique]);
+    const FINPAS fin = AchevePas(AutomateSequence, liste, Timer->enabled(), MonotonicMs());
+    if (fin.ligne > 0) LabelNoLigne->setText(QString::number(fin.ligne));
+    if (fin.intervalleMs >= 0) Timer->setInterval(fin.intervalleMs);
+    if (fin.finCycle) FinDeCycle(fin.rangeeUn);
 }
 
 void TForm7::ButtonFinSequenceClick() {
-    DemandeArret = 1;
+    ArreteAutomate(AutomateSequence);
     RendCommandes();
 }
 
@@ -187,7 +165,7 @@ void TForm7::RendCommandes() {
          {ButtonDepartSequence, ButtonDepartSequenceBoucle, ButtonPaspPas, Button1})
         b->setEnabled(true);
     Timer->setEnabled(false);
-    EnBoucle = 0;
+    SuspendAutomate(AutomateSequence);
     for (QWidget* w : {static_cast<QWidget*>(ButtonFermer), static_cast<QWidget*>(Table2),
                        static_cast<QWidget*>(Button1), static_cast<QWidget*>(ButtonPeriodiq),
                        static_cast<QWidget*>(ButtonRampe), static_cast<QWidget*>(ButtonMainlevee),
@@ -197,11 +175,11 @@ void TForm7::RendCommandes() {
 }
 
 void TForm7::ButtonPaspPasClick() {
-    const int r = RangeeCourante();
-    if (r < 1 || !EstEvenement(Form1->Evenements, r - 1)) return;
-    LabelNoLigne->setText(QString::number(r));
-    Form1->AppliqueEvenement(&Form1->Evenements[r - 1]);
-    if (r < 1000) FixeRangeeCourante(r + 1);
+    const PASAPAS pas = PasAPas(Form1->Evenements, RangeeCourante());
+    if (pas.applique < 0) return;
+    LabelNoLigne->setText(QString::number(pas.applique + 1));
+    Form1->AppliqueEvenement(&Form1->Evenements[pas.applique]);
+    if (pas.rangee > 0) FixeRangeeCourante(pas.rangee);
 }
 
 void TForm7::MenuTempoTempsAbsoluClick() {

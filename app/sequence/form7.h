@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <cstdint>
 
+#include "sequence/automate.h"
 #include "sequence/evenement.h"
 #include "sequence/oscillo.h"
 #include "system/sysinfo.h"
@@ -25,6 +26,9 @@ class QShowEvent;
 class QTimer;
 class QHideEvent;
 class VclTimer;
+
+// The runner's state machine; one per program, so the position outlives the window.
+extern AUTOMATE AutomateSequence;
 
 class TForm7 : public QDialog {
     Q_OBJECT
@@ -86,8 +90,9 @@ class TForm7 : public QDialog {
     QLabel* Label8;
     QLabel* LabelModeTemps;
     VclTimer* Timer;  // the runner's clock
-    uint8_t EnBoucle = 0;
-    uint8_t DemandeArret = 0;
+    // The runner's loop flag and stop request, as its state machine holds them.
+    uint8_t& EnBoucle = AutomateSequence.EnBoucle;
+    uint8_t& DemandeArret = AutomateSequence.DemandeArret;
 
     // --- Oscilloscope (oscilloscope.cpp) ---
     QCustomPlot* Chart1;
@@ -194,6 +199,6 @@ class TForm7 : public QDialog {
 // The local time the runner compares in absolute mode; tests put a clock of their own here.
 extern void (*HeureLocaleSequence)(SYSTEMTIME*);
 
-// Slot index and runner flag that outlive a run.
-extern int32_t IndexEvenement;
-extern uint8_t RepriseBoucle;
+// Slot index and runner flag that outlive a run: views of the state machine's fields.
+extern int32_t& IndexEvenement;
+extern uint8_t& RepriseBoucle;
