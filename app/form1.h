@@ -95,14 +95,7 @@ class TForm1 : public QMainWindow {
     // What the last event applied (or setpoint sent) became, for the run report: its outcome,
     // when its setpoint command was written (monotonic ms and local time; when nothing was
     // written, when it was decided) and the value read back after it, if any.
-    struct ISSUEAPPLICATION {
-        ISSUEEVENEMENT issue = ISSUEEVENEMENT::Saute;
-        int64_t ecritMs = 0;
-        SYSTEMTIME heure{};
-        bool relu = false;
-        int32_t valeurRelue = 0;  // tenths of a volt, signed
-    };
-    ISSUEAPPLICATION DerniereApplication;
+    ISSUEAPPLICATION DerniereApplication{};
 
     // --- Setpoints (link/consigne.cpp) ---
     // 0 accepted, 1 lost link, 2 refused or short circuit (the user has been told).

@@ -16,6 +16,7 @@ constexpr int64_t kLimite = 150;  // tenths of a volt, either sign
 void TForm1::AppliqueEvenement(const EVENEMENT* evenement) {
     // Not sent unless EnvoieConsigne says otherwise below.
     DerniereApplication = ISSUEAPPLICATION{};
+    DerniereApplication.issue = ISSUEEVENEMENT::Saute;
     DerniereApplication.ecritMs = MonotonicMs();
     GetLocalTime(&DerniereApplication.heure);
     int64_t v = 0;  // a file may hold any value: no overflow on negating it

@@ -18,6 +18,7 @@
 #include "link/form5.h"
 #include "saisies.h"
 #include "sequence/automate.h"
+#include "sequence/fenetrerapport.h"
 #include "sequence/form7.h"
 #include "sequence/liste.h"
 #include "sequence/temps.h"
@@ -25,6 +26,8 @@
 #include "system/messagebox.h"
 
 AUTOMATE AutomateSequence;
+RAPPORTCYCLE RapportSequence;
+CHRONORAPPORT ChronoSequence{};
 int32_t& IndexEvenement = AutomateSequence.IndexEvenement;
 uint8_t& RepriseBoucle = AutomateSequence.RepriseBoucle;
 void (*HeureLocaleSequence)(SYSTEMTIME*) = GetLocalTime;
@@ -108,6 +111,11 @@ void TForm7::DemarreCycle(bool boucle) {
                     "TEST DE COURT-CIRCUIT", MB_ICONWARNING | MB_TASKMODAL | MB_OK);
     }
     *Form1->EvenementCourant = Form1->Evenements[0];
+    // Each start is a new run, with a report of its own.
+    SYSTEMTIME heure;
+    HeureLocaleSequence(&heure);
+    RapportSequence.Efface();
+    ChronoSequence = CommenceChrono(MonotonicMs(), heure);
     DemarreAutomate(AutomateSequence, boucle, MonotonicMs());
     Timer->setInterval(AutomateSequence.IntervalleMs);
     Timer->setEnabled(true);
@@ -146,7 +154,13 @@ void TForm7::TimerTimer() {
     if (debut.copie >= 0) *Form1->EvenementCourant = liste[debut.copie];
     // The application may stop the run (its box clicks "Arrêt"): the step then ends with the
     // timer off.
-    if (debut.applique >= 0) Form1->AppliqueEvenement(&liste[debut.applique]);
+    if (debut.applique >= 0) {
+        const EVENEMENT& e = liste[debut.applique];
+        Form1->AppliqueEvenement(&e);
+        RapportSequence.Ajoute(LigneEvenement(ChronoSequence, e, AutomateSequence.Absolu,
+                                              DureeEvenementMs(e, Form1->estWindows9x),
+                                              Form1->DerniereApplication));
+    }
     const FINPAS fin = AchevePas(AutomateSequence, liste, Timer->enabled(), MonotonicMs());
     if (fin.ligne > 0) LabelNoLigne->setText(QString::number(fin.ligne));
     if (fin.intervalleMs >= 0) Timer->setInterval(fin.intervalleMs);

@@ -51,6 +51,36 @@ RESUMERAPPORT ResumeRapport(const RAPPORTCYCLE& rapport) {
     return r;
 }
 
+CHRONORAPPORT CommenceChrono(int64_t maintenantMs, const SYSTEMTIME& heure) {
+    const int64_t jour = ((int64_t{heure.wHour} * 60 + heure.wMinute) * 60 + heure.wSecond) * 1000 +
+                         heure.wMilliseconds;
+    return {maintenantMs, jour, 0};
+}
+
+LIGNERAPPORT LigneEvenement(CHRONORAPPORT& chrono, const EVENEMENT& e, bool absolu, int32_t dureeMs,
+                            const ISSUEAPPLICATION& issue) {
+    LIGNERAPPORT l{};
+    l.ligne = e.NoLigne;
+    l.sortie = e.Sortie;
+    const int64_t v = e.Valeur;
+    l.valeur = static_cast<int32_t>(e.Signe == '-' ? -v : v);
+    if (absolu) {
+        // Fields a file may hold are not checked here: the row says what was planned.
+        const int64_t jour =
+            ((int64_t{e.Heure} * 60 + e.Minute) * 60 + e.Seconde) * 1000 + int64_t{e.Dixieme} * 100;
+        l.prevuMs = jour - chrono.debutJourMs;
+    } else {
+        l.prevuMs = chrono.prochainPrevuMs;
+        chrono.prochainPrevuMs += dureeMs;
+    }
+    l.envoyeMs = issue.ecritMs - chrono.debutMs;
+    l.heure = issue.heure;
+    l.issue = issue.issue;
+    l.relu = issue.relu;
+    l.valeurRelue = issue.valeurRelue;
+    return l;
+}
+
 std::string TexteResume(const RESUMERAPPORT& resume) {
     char texte[160];
     std::snprintf(texte, sizeof texte,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sequence/evenement.h"
 #include "system/sysinfo.h"
 
 // What became of one event.
@@ -17,6 +18,15 @@ enum class ISSUEEVENEMENT : uint8_t {
     HorsLimites,    // refused before sending, out of range, with its box
     Saute,          // not sent and nothing said: out of range with the warnings off, unknown output
     LiaisonPerdue,  // no answer: the run ended there
+};
+
+// What one applied event became, as the link records it.
+struct ISSUEAPPLICATION {
+    ISSUEEVENEMENT issue;
+    int64_t ecritMs;      // monotonic ms when its setpoint was written (or when it was decided)
+    SYSTEMTIME heure;     // the local time then
+    bool relu;            // a value was read back after it
+    int32_t valeurRelue;  // tenths of a volt, signed
 };
 
 struct LIGNERAPPORT {
@@ -57,6 +67,20 @@ struct RESUMERAPPORT {
     std::size_t refuses;  // every row not accepted
 };
 [[nodiscard]] RESUMERAPPORT ResumeRapport(const RAPPORTCYCLE& rapport);
+
+// A run's clock for its report: when it started, and in relative mode the planned moment of the
+// next event (the sum of the planned durations before it).
+struct CHRONORAPPORT {
+    int64_t debutMs;      // monotonic
+    int64_t debutJourMs;  // the local time of day at the start, in ms
+    int64_t prochainPrevuMs;
+};
+[[nodiscard]] CHRONORAPPORT CommenceChrono(int64_t maintenantMs, const SYSTEMTIME& heure);
+// The row of one applied event. Planned moment: relative mode, the next planned moment, which
+// then moves on by the event's duration; absolute mode, the event's time of day less the run's
+// start, both from the start.
+[[nodiscard]] LIGNERAPPORT LigneEvenement(CHRONORAPPORT& chrono, const EVENEMENT& e, bool absolu,
+                                          int32_t dureeMs, const ISSUEAPPLICATION& issue);
 // "n événements, retard max x ms, moyen y ms, z refusés"
 [[nodiscard]] std::string TexteResume(const RESUMERAPPORT& resume);
 

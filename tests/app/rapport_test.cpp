@@ -1,10 +1,14 @@
 // The run report: what each applied event became, as the link records it for the report's row.
 #include <QCheckBox>
+#include <QPushButton>
 
 #include "fenetres.h"
 #include "form1.h"
+#include "gui/vcltimer.h"
 #include "link/form5.h"
 #include "programme.h"
+#include "sequence/fenetrerapport.h"
+#include "sequence/form7.h"
 
 using Cmds = std::vector<std::string>;
 
@@ -58,4 +62,52 @@ TEST_F(SequenceRapport, EachAppliedEventSaysWhatBecameOfItAndWhatWasReadBack) {
     Form1->AppliqueEvenement(&e);
     EXPECT_EQ(Form1->DerniereApplication.issue, ISSUEEVENEMENT::LiaisonPerdue);
     EXPECT_EQ(Form1->Connecte, 0);
+}
+
+// A short run: one row per applied event, in order, with its planned moment, a lateness that is
+// never negative, the outcome and the value read back, matching what the supply received.
+TEST_F(SequenceRapport, ARunReportsEveryAppliedEventAsTheSupplyGotIt) {
+    Connecte();
+    Form5->OptionsAffDep->setChecked(false);
+    Liste({Ev(0, 0, 0, 3, 'C', '+', 10), Ev(0, 0, 0, 2, 'C', '+', 151),
+           Ev(0, 0, 0, 3, 'C', '-', 20)});
+    OublieCommandes();
+    Form7->ButtonDepartSequence->click();
+    ASSERT_TRUE(Attend([] { return !Form7->Timer->enabled(); }, 5000));
+    EXPECT_EQ(Commandes(), (Cmds{"C+0a", "C?", "C-14", "C?"}));
+    struct Attendu {
+        int32_t ligne, valeur;
+        int64_t prevu;
+        ISSUEEVENEMENT issue;
+        bool relu;
+        int32_t valeurRelue;
+    } attendus[] = {
+        {1, 10, 0, ISSUEEVENEMENT::Accepte, true, 10},
+        {2, 151, 300, ISSUEEVENEMENT::Saute, false, 0},
+        {3, -20, 500, ISSUEEVENEMENT::Accepte, true, -20},
+    };
+    ASSERT_EQ(RapportSequence.Nombre(), 3u);
+    EXPECT_EQ(RapportSequence.Perdues(), 0u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const LIGNERAPPORT& l = RapportSequence.Ligne(i);
+        const Attendu& a = attendus[i];
+        EXPECT_EQ(l.ligne, a.ligne);
+        EXPECT_EQ(l.sortie, 'C');
+        EXPECT_EQ(l.valeur, a.valeur);
+        EXPECT_EQ(l.prevuMs, a.prevu);
+        EXPECT_GE(l.envoyeMs, l.prevuMs);  // the runner's timer never comes early
+        EXPECT_EQ(l.issue, a.issue);
+        EXPECT_EQ(l.relu, a.relu);
+        if (a.relu) {
+            EXPECT_EQ(l.valeurRelue, a.valeurRelue);
+        }
+    }
+    // The next start begins a report of its own.
+    Liste({Ev(0, 0, 0, 1, 'B', '+', 30)});
+    Form7->ButtonDepartSequence->click();
+    ASSERT_TRUE(Attend([] { return !Form7->Timer->enabled(); }, 5000));
+    ASSERT_EQ(RapportSequence.Nombre(), 1u);
+    EXPECT_EQ(RapportSequence.Ligne(0).ligne, 1);
+    EXPECT_EQ(RapportSequence.Ligne(0).sortie, 'B');
 }

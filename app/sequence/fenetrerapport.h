@@ -1,0 +1,33 @@
+// The report of the last run: its rows in a table, one summary line, and its export as CSV.
+#pragma once
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+#include "sequence/rapport.h"
+
+// The report of the sequence window's last run, and its clock (sequence/deroulement.cpp).
+extern RAPPORTCYCLE RapportSequence;
+extern CHRONORAPPORT ChronoSequence;
+
+class FenetreRapport : public QDialog {
+    Q_OBJECT
+
+  public:
+    explicit FenetreRapport(QWidget* parent = nullptr);
+
+    // Shows `rapport` as it is now; the window keeps no copy of it.
+    void Affiche(const RAPPORTCYCLE* rapport);
+    // Writes the report as CSV to a file chosen in the save dialog; false when cancelled or not
+    // written (the user has been told).
+    bool ExporteCsv();
+
+    QTableWidget* Table;
+    QLabel* Resume;
+    QPushButton* ButtonExporter;
+    QPushButton* ButtonFermer;
+
+  private:
+    const RAPPORTCYCLE* rapport_ = nullptr;
+};
