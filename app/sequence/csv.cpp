@@ -355,6 +355,15 @@ bool EcritSequenceCsv(const EVENEMENT* liste, uint8_t mode, std::string& texte, 
     const int n = NombreEvenements(liste);
     for (int k = 0; k < n; ++k) {
         const EVENEMENT& e = liste[k];
+        defaut.ligne = k + 1;
+        // The reader takes a lower-case letter and reads any sign byte's text ("1" of "10.0"):
+        // only the record's own letters may go out, or the file would say another event.
+        if (e.Sortie != 'A' && e.Sortie != 'B' && e.Sortie != 'C')
+            return Faute(defaut, FAUTECSV::Sortie, "sortie « %s » inconnue (A, B ou C)",
+                         Cite(string_view(&e.Sortie, 1)).c_str());
+        if (e.Signe != '+' && e.Signe != '-')
+            return Faute(defaut, FAUTECSV::Valeur, "signe « %s » inconnu (+ ou -)",
+                         Cite(string_view(&e.Signe, 1)).c_str());
         char temps[64];
         if (relatif) {
             // The whole duration, as the runner adds it up, so carried fields keep their time.
@@ -374,13 +383,11 @@ bool EcritSequenceCsv(const EVENEMENT* liste, uint8_t mode, std::string& texte, 
         const std::string ligne =
             std::string(temps) + ';' + cellules.sortie + ';' + cellules.valeur;
         EVENEMENT relu;
-        if (!LitEvenement(ligne, ';', colonnes, mode, relu, defaut)) {
-            defaut.ligne = k + 1;
-            return false;
-        }
+        if (!LitEvenement(ligne, ';', colonnes, mode, relu, defaut)) return false;
         csv += ligne;
         csv += '\n';
     }
     texte = std::move(csv);
+    defaut = DEFAUTCSV{};
     return true;
 }

@@ -302,11 +302,14 @@ TEST_F(SequenceCsv, ExportCarriesDurationsAndRefusesWhatTheFormatCannotHold) {
         {"negative duration", kModeRelatif, Ev(0, 0, -5, 0, 'A', '+', 10), FAUTECSV::DureeNulle},
         {"100 h", kModeRelatif, Ev(100, 0, 0, 0, 'A', '+', 10), FAUTECSV::DureeLongue},
         {"output D", kModeRelatif, Ev(0, 0, 1, 0, 'D', '+', 10), FAUTECSV::Sortie},
-        {"output ;", kModeRelatif, Ev(0, 0, 1, 0, ';', '+', 10), FAUTECSV::Champs},
+        {"output ;", kModeRelatif, Ev(0, 0, 1, 0, ';', '+', 10), FAUTECSV::Sortie},
+        {"output a", kModeRelatif, Ev(0, 0, 1, 0, 'a', '+', 10), FAUTECSV::Sortie},
         {"output NUL", kModeRelatif, Ev(0, 0, 1, 0, '\0', '+', 10), FAUTECSV::Sortie},
         {"16 V on C", kModeRelatif, Ev(0, 0, 1, 0, 'C', '-', 160), FAUTECSV::Plage},
         {"minus on A", kModeRelatif, Ev(0, 0, 1, 0, 'A', '-', 10), FAUTECSV::Plage},
         {"sign *", kModeRelatif, Ev(0, 0, 1, 0, 'C', '*', 10), FAUTECSV::Valeur},
+        {"sign 1, which would read +10.0", kModeRelatif, Ev(0, 0, 1, 0, 'A', '1', 0),
+         FAUTECSV::Valeur},
         {"negative magnitude", kModeRelatif, Ev(0, 0, 1, 0, 'C', '+', -5), FAUTECSV::Valeur},
     };
     for (const auto& c : cas) {
