@@ -1,9 +1,11 @@
-// Sequence files: the 1001 slots raw. A load closes the link and opens it again.
+// Sequence files: the 1001 slots raw, and the list as CSV text. A load of a sequence file closes
+// the link and opens it again; a CSV import leaves the link alone.
 #include <QAction>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTableWidget>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "form1.h"
 #include "gui/filedialog.h"
 #include "gui/vcltimer.h"
+#include "sequence/csv.h"
 #include "sequence/fichierseq.h"
 #include "sequence/form7.h"
 #include "sequence/liste.h"
@@ -22,13 +25,22 @@ namespace {
 constexpr const char* kFiltre = "Fichiers séquence.(*.seq)|*.seq";
 constexpr const char* kExtension = "seq";
 constexpr const char* kTitreBoite = "Fichier séquence";
+constexpr const char* kFiltreCsv = "Fichiers CSV (*.csv)|*.csv";
+constexpr const char* kExtensionCsv = "csv";
+constexpr const char* kTitreBoiteCsv = "Fichier CSV";
+// A new name is accepted: a new file must be writable. An existing file is replaced only after
+// the question.
+constexpr unsigned kOptionsEnregistrement =
+    FileDialogRequest::OverwritePrompt | FileDialogRequest::HideReadOnly |
+    FileDialogRequest::PathMustExist | FileDialogRequest::NoDereferenceLinks;
 
-FileDialogRequest Demande(FileDialogRequest::Kind genre, const char* titre, unsigned options) {
+FileDialogRequest Demande(FileDialogRequest::Kind genre, const char* titre, unsigned options,
+                          const char* filtre = kFiltre, const char* extension = kExtension) {
     FileDialogRequest d;
     d.kind = genre;
     d.title = titre;
-    d.filter = kFiltre;
-    d.defaultExt = kExtension;
+    d.filter = filtre;
+    d.defaultExt = extension;
     d.options = options;
     return d;
 }
@@ -37,8 +49,31 @@ std::string NomCourt(const std::string& chemin) {
     return QFileInfo(QString::fromStdString(chemin)).fileName().toStdString();
 }
 
-void Signale(const std::string& texte, UINT icone) {
-    MessageBoxA(nullptr, texte.c_str(), kTitreBoite, icone | MB_TASKMODAL | MB_OK);
+void Signale(const std::string& texte, UINT icone, const char* titre = kTitreBoite) {
+    MessageBoxA(nullptr, texte.c_str(), titre, icone | MB_TASKMODAL | MB_OK);
+}
+
+// Replaces the file with `taille` bytes, never leaving it half written; a failure is said in a
+// box of that title.
+void Enregistre(const std::string& chemin, const void* octets, std::size_t taille,
+                const char* titre) {
+    const bool existait = QFileInfo::exists(QString::fromStdString(chemin));
+    if (WriteRecordFile(chemin.c_str(), octets, taille) != TRUE)
+        Signale("Impossible d'enregistrer le fichier « " + NomCourt(chemin) + " ». " +
+                    (existait ? "Le fichier existant n'a pas été modifié."
+                              : "Le fichier n'a pas pu être écrit."),
+                MB_ICONERROR, titre);
+}
+
+// What every load ends with: the table from row 1, and the mode set through its menu item (the
+// way to absolute mode checks every time).
+void MontreListeChargee(TForm7* f, bool relatif) {
+    f->FixeRangeeCourante(1);
+    f->AfficheTable();
+    if (relatif)
+        f->MenuTempoTempsRelatif->trigger();
+    else
+        f->MenuTempoTempsAbsolu->trigger();
 }
 
 }  // namespace
@@ -95,34 +130,73 @@ void TForm7::MenuTempoFichierOuvrirClick() {
 
     for (int k = 0; k <= kDernierEvenement && Form1->Evenements[k].NoLigne != 0; ++k)
         *Form1->EvenementCourant = Form1->Evenements[k];
-    FixeRangeeCourante(1);
-    AfficheTable();
     // The mode comes from the last listed event; with nothing listed there is none to take,
     // and the mode in force stays (the work record may hold anything then).
-    const bool relatif = EstEvenement(Form1->Evenements, 0)
-                             ? Form1->EvenementCourant->Mode == kModeRelatif
-                             : MenuTempoTempsRelatif->isChecked();
-    if (relatif)
-        MenuTempoTempsRelatif->trigger();
-    else
-        MenuTempoTempsAbsolu->trigger();
+    MontreListeChargee(this, EstEvenement(Form1->Evenements, 0)
+                                 ? Form1->EvenementCourant->Mode == kModeRelatif
+                                 : MenuTempoTempsRelatif->isChecked());
 }
 
 void TForm7::MenuTempoFichierEnregistrersousClick() {
-    // A new name is accepted: a new sequence must be savable. An existing file is replaced
-    // only after the question, and never left half written.
     std::string chemin;
-    const unsigned options = FileDialogRequest::OverwritePrompt | FileDialogRequest::HideReadOnly |
-                             FileDialogRequest::PathMustExist |
-                             FileDialogRequest::NoDereferenceLinks;
-    if (RunFileDialog(Demande(FileDialogRequest::Kind::Save, "Enregistrer sous...", options),
+    if (RunFileDialog(
+            Demande(FileDialogRequest::Kind::Save, "Enregistrer sous...", kOptionsEnregistrement),
+            chemin))
+        Enregistre(chemin, Form1->Evenements, kTailleFichierSequence, kTitreBoite);
+    if (Form1->Connecte == 1) Form1->RedessinePanneau();
+}
+
+void TForm7::MenuTempoFichierImporterCsvClick() {
+    // The whole file is checked before the list is touched; the link and a run go on as they
+    // were (the new list is run from where the runner stands, as after a sequence file).
+    std::string chemin;
+    if (RunFileDialog(Demande(FileDialogRequest::Kind::Open, "Importer CSV...",
+                              FileDialogRequest::FileMustExist | FileDialogRequest::HideReadOnly,
+                              kFiltreCsv, kExtensionCsv),
                       chemin)) {
-        const bool existait = QFileInfo::exists(QString::fromStdString(chemin));
-        if (WriteRecordFile(chemin.c_str(), Form1->Evenements, kTailleFichierSequence) != TRUE)
-            Signale("Impossible d'enregistrer le fichier « " + NomCourt(chemin) + " ». " +
-                        (existait ? "Le fichier existant n'a pas été modifié."
-                                  : "Le fichier n'a pas pu être écrit."),
-                    MB_ICONERROR);
+        // One byte past the limit, so the reader sees a file that exceeds it.
+        std::vector<char> texte(kTailleMaxCsv + 1);
+        std::size_t lu = 0;
+        const auto sequence = std::make_unique<SEQUENCECSV>();
+        DEFAUTCSV defaut;
+        if (ReadRecordFile(chemin.c_str(), texte.data(), texte.size(), &lu) != TRUE) {
+            Signale("Impossible de lire le fichier « " + NomCourt(chemin) +
+                        " ». La séquence en cours est conservée.",
+                    MB_ICONERROR, kTitreBoiteCsv);
+        } else if (!LitSequenceCsv(texte.data(), lu, *sequence, defaut)) {
+            char message[512];
+            std::snprintf(message, sizeof message,
+                          "Ligne %d du fichier « %s » : %s. La séquence en cours est conservée.",
+                          defaut.ligne, NomCourt(chemin).c_str(), defaut.texte);
+            Signale(message, MB_ICONERROR, kTitreBoiteCsv);
+        } else {
+            // The events, the end marker after them, then the mode on every slot.
+            ChargeImageSequence(reinterpret_cast<const uint8_t*>(sequence->evenements),
+                                static_cast<std::size_t>(sequence->nombre) * sizeof(EVENEMENT),
+                                Form1->Evenements);
+            MontreListeChargee(this, sequence->mode == kModeRelatif);
+        }
+    }
+    if (Form1->Connecte == 1) Form1->RedessinePanneau();
+}
+
+void TForm7::MenuTempoFichierExporterCsvClick() {
+    // Nothing is asked for a list the format cannot hold: the box names its first such event.
+    std::string texte;
+    DEFAUTCSV defaut;
+    const uint8_t mode = MenuTempoTempsRelatif->isChecked() ? kModeRelatif : kModeAbsolu;
+    std::string chemin;
+    if (!EcritSequenceCsv(Form1->Evenements, mode, texte, defaut)) {
+        char message[512];
+        std::snprintf(message, sizeof message,
+                      "L'événement n°%d ne peut pas s'écrire en CSV : %s. Aucun fichier n'a été "
+                      "écrit.",
+                      defaut.ligne, defaut.texte);
+        Signale(message, MB_ICONERROR, kTitreBoiteCsv);
+    } else if (RunFileDialog(Demande(FileDialogRequest::Kind::Save, "Exporter CSV...",
+                                     kOptionsEnregistrement, kFiltreCsv, kExtensionCsv),
+                             chemin)) {
+        Enregistre(chemin, texte.data(), texte.size(), kTitreBoiteCsv);
     }
     if (Form1->Connecte == 1) Form1->RedessinePanneau();
 }

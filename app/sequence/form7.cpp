@@ -137,6 +137,9 @@ void TForm7::ConstruitMenus() {
     MenuTempoFichierEnregistrersous =
         MenuTempoFichier->addAction(QString::fromUtf8("Enregistrer sous..."));
     MenuTempoFichier->addSeparator();
+    MenuTempoFichierImporterCsv = MenuTempoFichier->addAction(QString::fromUtf8("Importer CSV..."));
+    MenuTempoFichierExporterCsv = MenuTempoFichier->addAction(QString::fromUtf8("Exporter CSV..."));
+    MenuTempoFichier->addSeparator();
     Quitter1 = MenuTempoFichier->addAction(QString::fromUtf8("Fermer"));
 
     MenuTempoTemps = Menu->addMenu(QString::fromUtf8("Temps"));
@@ -178,6 +181,10 @@ void TForm7::ConstruitMenus() {
             &TForm7::MenuTempoFichierOuvrirClick);
     connect(MenuTempoFichierEnregistrersous, &QAction::triggered, this,
             &TForm7::MenuTempoFichierEnregistrersousClick);
+    connect(MenuTempoFichierImporterCsv, &QAction::triggered, this,
+            &TForm7::MenuTempoFichierImporterCsvClick);
+    connect(MenuTempoFichierExporterCsv, &QAction::triggered, this,
+            &TForm7::MenuTempoFichierExporterCsvClick);
     connect(Quitter1, &QAction::triggered, this, &TForm7::Quitter1Click);
     connect(MenuTempoTempsAbsolu, &QAction::triggered, this, &TForm7::MenuTempoTempsAbsoluClick);
     connect(MenuTempoTempsRelatif, &QAction::triggered, this, &TForm7::MenuTempoTempsRelatifClick);

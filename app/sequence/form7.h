@@ -41,6 +41,8 @@ class TForm7 : public QDialog {
     QMenu* MenuTempoFichier;
     QAction* MenuTempoFichierOuvrir;
     QAction* MenuTempoFichierEnregistrersous;
+    QAction* MenuTempoFichierImporterCsv;
+    QAction* MenuTempoFichierExporterCsv;
     QAction* Quitter1;  // "Fermer"
     QMenu* MenuTempoTemps;
     QAction* MenuTempoTempsAbsolu;
@@ -139,6 +141,8 @@ class TForm7 : public QDialog {
     // --- Handlers: sequence files (fichiers.cpp) ---
     void MenuTempoFichierOuvrirClick();
     void MenuTempoFichierEnregistrersousClick();
+    void MenuTempoFichierImporterCsvClick();
+    void MenuTempoFichierExporterCsvClick();
 
     // --- Generators (generators/signaux.cpp, generators/mainlibre.cpp) ---
     void MenuPeriodiqClick();
