@@ -237,3 +237,9 @@ void TForm7::Button1Click() {
     else
         MenuTempoTempsRelatif->trigger();
 }
+
+void TForm7::MenuTempoFichierRapportClick() {
+    FormRapport->Affiche(&RapportSequence);
+    CentreSurEcran(FormRapport);
+    FormRapport->exec();
+}

@@ -27,6 +27,7 @@
 #include "link/form5.h"
 #include "panel/form4.h"
 #include "saisies.h"
+#include "sequence/fenetrerapport.h"
 #include "sequence/liste.h"
 #include "system/messagebox.h"
 
@@ -140,6 +141,10 @@ void TForm7::ConstruitMenus() {
     MenuTempoFichierImporterCsv = MenuTempoFichier->addAction(QString::fromUtf8("Importer CSV..."));
     MenuTempoFichierExporterCsv = MenuTempoFichier->addAction(QString::fromUtf8("Exporter CSV..."));
     MenuTempoFichier->addSeparator();
+    MenuTempoFichierRapport =
+        MenuTempoFichier->addAction(QString::fromUtf8("Rapport du dernier cycle..."));
+    FormRapport = new FenetreRapport(this);
+    MenuTempoFichier->addSeparator();
     Quitter1 = MenuTempoFichier->addAction(QString::fromUtf8("Fermer"));
 
     MenuTempoTemps = Menu->addMenu(QString::fromUtf8("Temps"));
@@ -185,6 +190,8 @@ void TForm7::ConstruitMenus() {
             &TForm7::MenuTempoFichierImporterCsvClick);
     connect(MenuTempoFichierExporterCsv, &QAction::triggered, this,
             &TForm7::MenuTempoFichierExporterCsvClick);
+    connect(MenuTempoFichierRapport, &QAction::triggered, this,
+            &TForm7::MenuTempoFichierRapportClick);
     connect(Quitter1, &QAction::triggered, this, &TForm7::Quitter1Click);
     connect(MenuTempoTempsAbsolu, &QAction::triggered, this, &TForm7::MenuTempoTempsAbsoluClick);
     connect(MenuTempoTempsRelatif, &QAction::triggered, this, &TForm7::MenuTempoTempsRelatifClick);

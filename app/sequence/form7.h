@@ -30,6 +30,8 @@ class VclTimer;
 // The runner's state machine; one per program, so the position outlives the window.
 extern AUTOMATE AutomateSequence;
 
+class FenetreRapport;
+
 class TForm7 : public QDialog {
     Q_OBJECT
   public:
@@ -43,7 +45,9 @@ class TForm7 : public QDialog {
     QAction* MenuTempoFichierEnregistrersous;
     QAction* MenuTempoFichierImporterCsv;
     QAction* MenuTempoFichierExporterCsv;
-    QAction* Quitter1;  // "Fermer"
+    QAction* MenuTempoFichierRapport;  // "Rapport du dernier cycle..."
+    FenetreRapport* FormRapport;       // the last run's report, shown by MenuTempoFichierRapport
+    QAction* Quitter1;                 // "Fermer"
     QMenu* MenuTempoTemps;
     QAction* MenuTempoTempsAbsolu;
     QAction* MenuTempoTempsRelatif;
@@ -143,6 +147,7 @@ class TForm7 : public QDialog {
     void MenuTempoFichierEnregistrersousClick();
     void MenuTempoFichierImporterCsvClick();
     void MenuTempoFichierExporterCsvClick();
+    void MenuTempoFichierRapportClick();
 
     // --- Generators (generators/signaux.cpp, generators/mainlibre.cpp) ---
     void MenuPeriodiqClick();

@@ -1,9 +1,13 @@
 // The run report: what each applied event became, as the link records it for the report's row.
 #include <QCheckBox>
+#include <QFile>
+#include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include "fenetres.h"
 #include "form1.h"
+#include "gui/filedialogrecorder.h"
 #include "gui/vcltimer.h"
 #include "link/form5.h"
 #include "programme.h"
@@ -110,4 +114,46 @@ TEST_F(SequenceRapport, ARunReportsEveryAppliedEventAsTheSupplyGotIt) {
     ASSERT_EQ(RapportSequence.Nombre(), 1u);
     EXPECT_EQ(RapportSequence.Ligne(0).ligne, 1);
     EXPECT_EQ(RapportSequence.Ligne(0).sortie, 'B');
+}
+
+// Fichier, "Rapport du dernier cycle...": the rows in a table, the summary line, and "Exporter
+// CSV..." writing them through the save dialog.
+TEST_F(SequenceRapport, TheReportWindowShowsTheRowsAndExportsThemAsCsv) {
+    Connecte();
+    Form5->OptionsAffDep->setChecked(false);
+    Liste({Ev(0, 0, 0, 1, 'A', '+', 50), Ev(0, 0, 0, 1, 'C', '+', 151)});
+    Form7->ButtonDepartSequence->click();
+    ASSERT_TRUE(Attend([] { return !Form7->Timer->enabled(); }, 5000));
+    ASSERT_EQ(RapportSequence.Nombre(), 2u);
+
+    FileDialogRecorder dialogues;
+    const std::string chemin = dossier.filePath(QStringLiteral("rapport.csv")).toStdString();
+    dialogues.answerNext(chemin);
+    std::string resume;
+    int lignes = 0;
+    std::string cellule;
+    PendantModal([&] {
+        resume = Form7->FormRapport->Resume->text().toStdString();
+        lignes = Form7->FormRapport->Table->rowCount();
+        cellule = Form7->FormRapport->Table->item(1, 7)->text().toStdString();
+        Form7->FormRapport->ButtonExporter->click();
+        Form7->FormRapport->ButtonFermer->click();
+    });
+    Form7->MenuTempoFichierRapport->trigger();
+    EXPECT_EQ(resume.substr(0, 14), "2 événements");
+    EXPECT_NE(resume.find(", 1 refusés"), std::string::npos) << resume;
+    EXPECT_EQ(lignes, 2);
+    EXPECT_EQ(cellule, "saute");
+    ASSERT_EQ(dialogues.count(), 1u);
+    EXPECT_EQ(dialogues.last().defaultExt, "csv");
+
+    QFile f(QString::fromStdString(chemin));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> csv = f.readAll().split('\n');
+    ASSERT_EQ(csv.size(), 4);  // header, two rows, the empty piece after the last LF
+    EXPECT_EQ(csv[0].toStdString(), EnteteCsvRapport());
+    EXPECT_EQ(csv[1].toStdString(), LigneCsvRapport(RapportSequence.Ligne(0)));
+    EXPECT_EQ(csv[2].toStdString(), LigneCsvRapport(RapportSequence.Ligne(1)));
+    EXPECT_EQ(csv[1].left(8).toStdString(), "1;A;5.0;");
+    EXPECT_EQ(boxes.count(), 0u);
 }
