@@ -25,7 +25,7 @@ constexpr int kLignesAffichees = 5000;
 
 FenetreRapport::FenetreRapport(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QString::fromUtf8("Rapport du dernier cycle"));
-    resize(760, 420);
+    resize(820, 420);
     auto* disposition = new QVBoxLayout(this);
     Resume = new QLabel(this);
     disposition->addWidget(Resume);
@@ -71,6 +71,7 @@ void FenetreRapport::Affiche(const RAPPORTCYCLE* rapport) {
         for (int c = 0; c < kColonnes && c < champs.size(); ++c)
             Table->setItem(r, c, new QTableWidgetItem(champs[c]));
     }
+    Table->resizeColumnsToContents();
     ButtonExporter->setEnabled(n > 0);
 }
 
