@@ -14,6 +14,7 @@
 #include "link/form2.h"
 #include "link/form5.h"
 #include "link/form6.h"
+#include "link/session.h"
 #include "sequence/form7.h"
 #include "system/clock.h"
 #include "system/messagebox.h"
@@ -36,18 +37,6 @@ void Boite(const char* texte, const char* titre, UINT type = kBoiteErreur) {
 }  // namespace
 
 void TForm1::InitEtatAlim(ETATALIM& etat) { InitialiseEtatAlim(etat); }
-
-namespace {
-
-// An answer phase that ran to the line library's total bound without its prompt was junk
-// streaming in, not an answer: the supply is not there to talk to.
-bool EstBavardage(const TAMPONECHANGE& t, int64_t dureeMs) {
-    if (dureeMs < TRESSEL_ANSWER_TOTAL_MS) return false;
-    const std::size_t n = strnlen(t.texte, sizeof t.texte);
-    return n == 0 || t.texte[n - 1] != '>';
-}
-
-}  // namespace
 
 void TForm1::Echange(TAMPONECHANGE& t, COMMANDE commande, bool journaliseVide) {
     Journalise(t.texte);

@@ -22,14 +22,14 @@ fi
 
 # What must be there.
 libs=(libtressel.so libvitrine.so libondralsys.so)
-expected=("$bindir/ondral" "$bindir/alimsim" "$datadir/applications/ondral.desktop"
+expected=("$bindir/ondral" "$bindir/ondral-run" "$bindir/alimsim" "$datadir/applications/ondral.desktop"
           "$datadir/doc/ondral/README.md")
 for l in "${libs[@]}"; do expected+=("$libdir/$l"); done
 for s in 48 128 256; do expected+=("$datadir/icons/hicolor/${s}x$s/apps/ondral.png"); done
 for f in "${expected[@]}"; do
   [ -f "$prefix/$f" ] || fail "$f not installed"
 done
-for p in ondral alimsim; do
+for p in ondral ondral-run alimsim; do
   [ -x "$prefix/$bindir/$p" ] || fail "$bindir/$p is not executable"
 done
 
@@ -39,7 +39,7 @@ while IFS= read -r f; do
 done < <(find "$prefix" -type f \( -name '*.a' -o -name 'test_*' -o -name 'bench_*' \
                                    -o -name 'dessine_*' \))
 for f in "$prefix/$bindir"/*; do
-  case "${f##*/}" in ondral | alimsim) ;; *) fail "unexpected program in $bindir: ${f##*/}" ;; esac
+  case "${f##*/}" in ondral | ondral-run | alimsim) ;; *) fail "unexpected program in $bindir: ${f##*/}" ;; esac
 done
 
 # Each icon is a PNG of the size its folder names (width and height at bytes 16 to 23).
@@ -63,7 +63,7 @@ fi
 
 # The libraries are found relative to the programs: every search path starts at $ORIGIN, none
 # leads back into the build tree, where ldd would find them too.
-for f in "$bindir/ondral" "$bindir/alimsim" "${libs[@]/#/$libdir/}"; do
+for f in "$bindir/ondral" "$bindir/ondral-run" "$bindir/alimsim" "${libs[@]/#/$libdir/}"; do
   [ -f "$prefix/$f" ] || continue
   paths="$("$readelf" -d "$prefix/$f" | sed -n 's/.*R\(UN\)\{0,1\}PATH.*\[\(.*\)\]/\2/p')"
   IFS=: read -ra entries <<<"$paths"
@@ -71,7 +71,7 @@ for f in "$bindir/ondral" "$bindir/alimsim" "${libs[@]/#/$libdir/}"; do
     case "$e" in "\$ORIGIN"*) ;; *) fail "$f searches $e (run path: $paths)" ;; esac
   done
 done
-for f in "$bindir/ondral" "${libs[@]/#/$libdir/}"; do
+for f in "$bindir/ondral" "$bindir/ondral-run" "${libs[@]/#/$libdir/}"; do
   [ -f "$prefix/$f" ] || continue
   deps="$(LD_LIBRARY_PATH='' ldd "$prefix/$f" 2>&1)"
   if grep -q 'not found' <<<"$deps"; then
@@ -102,6 +102,15 @@ fi
 status=$?
 [ "$status" -eq 0 ] || fail "alimsim --help ended with status $status: $(cat "$tmp/alimsim.out")"
 grep -q '^usage: alimsim' "$tmp/alimsim.out" || fail "alimsim --help printed no usage"
+
+# The windowless runner needs no display and no Qt, and says how to use it in French.
+deps="$(LD_LIBRARY_PATH='' ldd "$prefix/$bindir/ondral-run" 2>&1)"
+grep -q 'libQt' <<<"$deps" && fail "ondral-run loads Qt:"$'\n'"$(grep libQt <<<"$deps")"
+(cd "$tmp/work" && env -u DISPLAY -u WAYLAND_DISPLAY LD_LIBRARY_PATH='' \
+  "$prefix/$bindir/ondral-run" --help >"$tmp/run.out" 2>&1)
+status=$?
+[ "$status" -eq 0 ] || fail "ondral-run --help ended with status $status: $(cat "$tmp/run.out")"
+grep -q '^usage : ondral-run' "$tmp/run.out" || fail "ondral-run --help printed no usage"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "installed and started from $prefix"

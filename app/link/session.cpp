@@ -1,0 +1,198 @@
+#include "link/session.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "system/clock.h"
+#include "system/comm.h"
+#include "system/sysinfo.h"
+#include "tressel/tressel.h"
+
+namespace {
+
+// Time-outs of every exchange, as the window's connect sets them: between bytes, and the
+// constant part of a read's and of a write's total time-out.
+constexpr DWORD kTimeOutMs = 50;
+
+void NoteRelecture(SESSION& s, const SORTIEALIM& sortie) {
+    if (!s.lectureValide) return;
+    s.derniere.relu = true;
+    const int32_t v = static_cast<int32_t>(sortie.Valeur > INT32_MAX ? INT32_MAX : sortie.Valeur);
+    s.derniere.valeurRelue = sortie.Signe == '-' ? -v : v;
+}
+
+// Issue of a setpoint decided now.
+void Decide(SESSION& s, ISSUEEVENEMENT issue) {
+    s.derniere = ISSUEAPPLICATION{};
+    s.derniere.issue = issue;
+    s.derniere.ecritMs = MonotonicMs();
+    GetLocalTime(&s.derniere.heure);
+}
+
+}  // namespace
+
+bool EstBavardage(const TAMPONECHANGE& t, int64_t dureeMs) {
+    if (dureeMs < TRESSEL_ANSWER_TOTAL_MS) return false;
+    const std::size_t n = strnlen(t.texte, sizeof t.texte);
+    return n == 0 || t.texte[n - 1] != '>';
+}
+
+bool ConsigneDEvenement(ETATALIM& etat, const EVENEMENT& e, CONSIGNEEVENEMENT& c) {
+    // A file may hold any value: no overflow on negating it.
+    switch (e.Sortie) {
+        case 'A':
+            c.sortie = &etat.SortieA;
+            c.signe = c.sortie->Signe;
+            c.valeur = e.Signe == '-' ? -int64_t{e.Valeur} : e.Valeur;
+            break;
+        case 'B':
+        case 'C':
+            // Taken by the record only once the supply accepts the setpoint: a skipped or
+            // refused event leaves the held state as the supply has it.
+            c.sortie = e.Sortie == 'B' ? &etat.SortieB : &etat.SortieC;
+            c.signe = e.Signe;
+            c.valeur = e.Valeur;
+            break;
+        default:
+            return false;
+    }
+    const bool signeValide = e.Signe == '+' || e.Signe == '-';
+    c.dansLimites = signeValide && c.valeur >= -kLimiteConsigne && c.valeur <= kLimiteConsigne;
+    return true;
+}
+
+void EchangeSession(SESSION& s, TAMPONECHANGE& t, COMMANDE commande) {
+    const int64_t debut = MonotonicMs();
+    SendDataComm(t.texte, commande.nbCaracteres, commande.reserve, s.port);
+    if (EstBavardage(t, MonotonicMs() - debut)) t.texte[0] = 0;
+}
+
+int OuvreSession(SESSION& s, const char* port) {
+    s = SESSION{};
+    InitialiseEtatAlim(s.etat);
+    DCB dcb{};
+    s.port = OpenSerialPort(port, dcb);
+    if (s.port == nullptr || s.port == INVALID_HANDLE_VALUE) {
+        s.port = nullptr;
+        return -1;
+    }
+    COMMTIMEOUTS to{};
+    GetCommTimeouts(s.port, &to);
+    to.ReadIntervalTimeout = kTimeOutMs;
+    to.ReadTotalTimeoutConstant = kTimeOutMs;
+    to.WriteTotalTimeoutConstant = kTimeOutMs;
+    SetCommTimeouts(s.port, &to);
+
+    TAMPONECHANGE t;
+    FormeIdentifie(t);
+    EchangeSession(s, t, kCmdIdentifie);
+    if (EstVide(t)) return s.perdue = true, kLiaisonPerdue;
+    for (SORTIEALIM* sortie : Sorties(s.etat))
+        if (LitSortieSession(s, *sortie) != kFait) return kLiaisonPerdue;
+
+    FormeLitSelection(t, s.etat);
+    EchangeSession(s, t, kCmdLitSelection);
+    if (EstVide(t) || EstReponse(t, kRepErreurSelection)) return s.perdue = true, kLiaisonPerdue;
+    s.etat.Selection = t.texte[0];
+    s.etat.SortieSelect.Nom[0] = t.texte[0];
+
+    FormeLitVerrou(t);
+    EchangeSession(s, t, kCmdLitVerrou);
+    if (EstReponse(t, kRepDeverrouille)) {
+        FormeVerrou(t);
+        EchangeSession(s, t, kCmdVerrou);  // not examined, as at the window's connect
+    } else if (!EstReponse(t, kRepVerrouille)) {
+        return s.perdue = true, kLiaisonPerdue;
+    }
+    return kFait;
+}
+
+int LitSortieSession(SESSION& s, SORTIEALIM& sortie) {
+    s.lectureValide = false;
+    TAMPONECHANGE t;
+    FormeLitSortie(t, sortie);
+    EchangeSession(s, t, kCmdLitSortie);
+    if (EstVide(t)) return s.perdue = true, kLiaisonPerdue;
+    if (EstReponse(t, kRepErreurLecture)) return kFait;
+    if (EstReponse(t, kRepCourtCircuit)) {
+        // The flags are recorded; only a query that gets no answer means the link is gone.
+        FormeCourtCircuit(t);
+        EchangeSession(s, t, kCmdCourtCircuit);
+        if (EstVide(t)) return s.perdue = true, kLiaisonPerdue;
+        int code = 0;
+        uint8_t drapeaux[3];
+        if (DecodeCourtCircuit(t, code, drapeaux)) {
+            const auto sorties = Sorties(s.etat);
+            for (int i = 0; i < 3; ++i) sorties[i]->CourtCircuit = drapeaux[i];
+        }
+        return kFait;
+    }
+    SORTIEALIM* homologue = SortieDeLettre(s.etat, sortie.Nom[0]);
+    if (!homologue) return kArrete;
+    // Junk is no reading: the held sign and value stay what they were.
+    if (!LitReponseSortie(t, sortie.Signe, sortie.Valeur)) return kFait;
+    homologue->Signe = sortie.Signe;
+    homologue->Valeur = sortie.Valeur;
+    s.lectureValide = true;
+    return kFait;
+}
+
+int EnvoieConsigneSession(SESSION& s, SORTIEALIM& sortie, char signe, uint32_t valeur) {
+    TAMPONECHANGE t;
+    FormeConsigne(t, sortie.Nom[0], signe, valeur);
+    Decide(s, ISSUEEVENEMENT::HorsLimites);
+    if (valeur <= kLimiteConsigne) {
+        EchangeSession(s, t, kCmdConsigne);
+        if (EstVide(t) || EstReponse(t, kRepErreurLecture)) {
+            s.derniere.issue = ISSUEEVENEMENT::LiaisonPerdue;
+            return s.perdue = true, kLiaisonPerdue;
+        }
+        if (EstReponse(t, kRepCourtCircuit)) {
+            s.derniere.issue = ISSUEEVENEMENT::CourtCircuit;
+            return kArrete;
+        }
+        s.derniere.issue =
+            EstReponse(t, kRepDepassement) ? ISSUEEVENEMENT::Refuse : ISSUEEVENEMENT::Accepte;
+    }
+    if (s.derniere.issue == ISSUEEVENEMENT::Accepte) {
+        sortie.Signe = signe;
+        sortie.Valeur = valeur;
+    }
+    // Accepted or refused, the record then holds what the supply reports.
+    const int relu = LitSortieSession(s, sortie);
+    NoteRelecture(s, sortie);
+    if (relu == kLiaisonPerdue) return kLiaisonPerdue;
+    return s.derniere.issue == ISSUEEVENEMENT::Accepte ? kFait : kArrete;
+}
+
+int AppliqueEvenementSession(SESSION& s, const EVENEMENT& e) {
+    CONSIGNEEVENEMENT c{};
+    if (!ConsigneDEvenement(s.etat, e, c)) {
+        Decide(s, ISSUEEVENEMENT::Saute);
+        return kFait;
+    }
+    if (!c.dansLimites) {
+        Decide(s, ISSUEEVENEMENT::HorsLimites);
+        const int relu = LitSortieSession(s, *c.sortie);
+        NoteRelecture(s, *c.sortie);
+        return relu == kLiaisonPerdue ? kLiaisonPerdue : kArrete;
+    }
+    // Handed on unsigned: a negative value for A arrives far above the limit and is refused.
+    return EnvoieConsigneSession(s, *c.sortie, c.signe, static_cast<uint32_t>(c.valeur));
+}
+
+bool LibereClavierSession(SESSION& s) {
+    TAMPONECHANGE t;
+    FormeLitVerrou(t);
+    EchangeSession(s, t, kCmdLitVerrou);
+    if (EstReponse(t, kRepVerrouille)) {
+        FormeVerrou(t);
+        EchangeSession(s, t, kCmdVerrou);
+    }
+    return EstReponse(t, kRepDeverrouille);
+}
+
+void FermeSession(SESSION& s) {
+    if (s.port != nullptr) CloseHandle(s.port);
+    s.port = nullptr;
+}

@@ -1,0 +1,60 @@
+// The link to the supply without a window: the connect, the setpoints of sequence events and the
+// keypad release, with the same exchanges, in the same order and judged by the same answers as
+// the main window's. Nothing is shown: every outcome is a result code and a plain record.
+#pragma once
+#include <cstdint>
+
+#include "link/commandes.h"
+#include "link/etatalim.h"
+#include "sequence/evenement.h"
+#include "sequence/rapport.h"
+#include "system/types.h"
+
+// Largest setpoint sent, in tenths of a volt, either sign.
+constexpr int64_t kLimiteConsigne = 150;
+
+struct SESSION {
+    HANDLE port = nullptr;
+    ETATALIM etat{};
+    bool lectureValide = false;   // the last read-back stored a sign and value
+    ISSUEAPPLICATION derniere{};  // what became of the last setpoint
+    bool perdue = false;          // the supply stopped answering: nothing more is sent
+};
+
+// An answer phase that ran to the line library's total bound without its prompt was junk
+// streaming in, not an answer: the supply is not there to talk to.
+[[nodiscard]] bool EstBavardage(const TAMPONECHANGE& t, int64_t dureeMs);
+
+// What an event asks of the link: the output's record, the sign to send and the signed value.
+// Output A keeps its record's sign and a minus makes the value negative; B and C take the
+// event's sign. False for an output that is none of A, B, C.
+struct CONSIGNEEVENEMENT {
+    SORTIEALIM* sortie;
+    char signe;
+    int64_t valeur;
+    bool dansLimites;  // a sign '+' or '-' and a value within ±kLimiteConsigne
+};
+[[nodiscard]] bool ConsigneDEvenement(ETATALIM& etat, const EVENEMENT& e, CONSIGNEEVENEMENT& c);
+
+// Opens `port` ("Com1:" ... "Com4:"), sets the exchange time-outs, identifies the supply, reads
+// A, B, C and the selection back, then locks the keypad ("v?", and "v" when it is free).
+// kFait; kLiaisonPerdue when the supply does not answer (the port stays open, for FermeSession);
+// -1 when the port cannot be opened.
+[[nodiscard]] int OuvreSession(SESSION& s, const char* port);
+// One exchange with the babble judged: a babbling line comes back empty.
+void EchangeSession(SESSION& s, TAMPONECHANGE& t, COMMANDE commande);
+// Reads one output back into its record: kFait (an "Erreur>" or a short circuit the supply
+// then reported included) or kLiaisonPerdue.
+[[nodiscard]] int LitSortieSession(SESSION& s, SORTIEALIM& sortie);
+// Sends one setpoint: a value above kLimiteConsigne is refused unsent; an accepted one is read
+// back. kFait accepted, kArrete refused or short circuit, kLiaisonPerdue. `derniere` says which
+// and when; a refusal reads the output back so the record holds what the supply has.
+[[nodiscard]] int EnvoieConsigneSession(SESSION& s, SORTIEALIM& sortie, char signe,
+                                        uint32_t valeur);
+// One sequence event: checked by ConsigneDEvenement, then sent. An unknown output is skipped
+// (kFait, `derniere` Saute); an out-of-range value is refused unsent, the output read back.
+[[nodiscard]] int AppliqueEvenementSession(SESSION& s, const EVENEMENT& e);
+// Frees a locked keypad: "v?" then "v" when the answer is "FF>". True when the supply then says
+// it is free.
+bool LibereClavierSession(SESSION& s);
+void FermeSession(SESSION& s);

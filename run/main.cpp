@@ -1,0 +1,334 @@
+// ondral-run: plays a sequence file to the supply without a window, on the same link and the
+// same runner's rules as the sequence window, each event at its planned moment from the start.
+#include <signal.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "link/confcom.h"
+#include "link/session.h"
+#include "options.h"
+#include "sequence/automate.h"
+#include "sequence/rapport.h"
+#include "sequence/temps.h"
+#include "system/clock.h"
+#include "system/comm.h"
+#include "system/messagebox.h"
+#include "system/recordfile.h"
+#include "system/sysinfo.h"
+
+namespace {
+
+constexpr int kStatutFait = 0;
+constexpr int kStatutUsage = 1;
+constexpr int kStatutLiaison = 2;
+constexpr int kStatutRefus = 3;
+constexpr int kStatutInterrompu = 130;
+
+// The longest single sleep: a signal that lands just before a sleep is seen this late at most.
+constexpr int64_t kTrancheSommeilMs = 200;
+constexpr int64_t kJourMs = 86400000;
+
+volatile sig_atomic_t signalRecu = 0;
+
+void SurSignal(int) { signalRecu = 1; }
+
+void Message(const std::string& texte) { std::fprintf(stderr, "ondral-run: %s\n", texte.c_str()); }
+
+// The line library's own box would only say that the open failed; the message here says why.
+int BoiteSilencieuse(HWND, const char*, const char*, UINT type) {
+    return MessageBoxDefaultResult(type);
+}
+
+void InstalleSignaux() {
+    struct sigaction sa {};
+    sa.sa_handler = SurSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no SA_RESTART: a sleep ends at once; an exchange retries and finishes
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+struct AFFICHAGE {
+    bool terminal = false;
+    int nombre = 0;
+    long boucle = 1;
+    int64_t debutMs = 0;
+    int ligne = 0;
+    long cycle = 1;
+    int64_t retardMaxMs = 0;
+    bool ligneOuverte = false;
+};
+
+void Progression(AFFICHAGE& a) {
+    if (!a.terminal) return;
+    char cycle[48];
+    if (a.boucle == 0)
+        std::snprintf(cycle, sizeof cycle, "%ld", a.cycle);
+    else
+        std::snprintf(cycle, sizeof cycle, "%ld/%ld", a.cycle, a.boucle);
+    const double ecoule = static_cast<double>(MonotonicMs() - a.debutMs) / 1000.0;
+    std::printf("\r\033[Kévénement %d/%d, cycle %s, écoulé %.1f s, retard max %" PRId64 " ms",
+                a.ligne, a.nombre, cycle, ecoule, a.retardMaxMs);
+    std::fflush(stdout);
+    a.ligneOuverte = true;
+}
+
+void FermeLigne(AFFICHAGE& a) {
+    if (a.ligneOuverte) std::printf("\n");
+    a.ligneOuverte = false;
+}
+
+// Sleeps on the monotonic clock until `echeanceMs`; false when a signal came first.
+bool AttendJusqua(int64_t echeanceMs, AFFICHAGE& affichage) {
+    for (;;) {
+        if (signalRecu) return false;
+        const int64_t maintenant = MonotonicMs();
+        if (maintenant >= echeanceMs) return true;
+        const int64_t cible = echeanceMs - maintenant > kTrancheSommeilMs
+                                  ? maintenant + kTrancheSommeilMs
+                                  : echeanceMs;
+        const timespec ts{static_cast<time_t>(cible / 1000),
+                          static_cast<long>(cible % 1000) * 1000000};
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+        if (cible != echeanceMs) Progression(affichage);
+    }
+}
+
+int64_t JourMs(const SYSTEMTIME& h) {
+    return ((int64_t{h.wHour} * 60 + h.wMinute) * 60 + h.wSecond) * 1000 + h.wMilliseconds;
+}
+
+// Monotonic moment at which the local clock next shows the event's tenth (now when it does).
+int64_t EcheanceAbsolue(const EVENEMENT& e) {
+    SYSTEMTIME h;
+    GetLocalTime(&h);
+    if (HeureAtteinte(e, h)) return MonotonicMs();
+    const int64_t cible =
+        ((int64_t{e.Heure} * 60 + e.Minute) * 60 + e.Seconde) * 1000 + int64_t{e.Dixieme} * 100;
+    int64_t attente = cible - JourMs(h);
+    if (attente < 0) attente += kJourMs;  // passed today: tomorrow, as the window waits
+    return MonotonicMs() + attente;
+}
+
+// The port to open: a "ComN:" name as it is, a device path through ONDRAL_COM1, else the one
+// confcom.dat names. False with a message when there is none.
+bool NomDuPort(const OPTIONSRUN& o, std::string& port) {
+    if (!o.port.empty()) {
+        const std::string& p = o.port;
+        const bool nomCom = p.size() == 5 && p.compare(0, 3, "Com") == 0 && p[3] >= '1' &&
+                            p[3] <= '4' && p[4] == ':';
+        if (nomCom) {
+            port = p;
+        } else {
+            setenv("ONDRAL_COM1", p.c_str(), 1);
+            port = "Com1:";
+        }
+        return true;
+    }
+    CONFCOM conf{};
+    if (!LitFichierConfCom(conf)) {
+        Message("aucun port : ni --port ni confcom.dat dans le dossier de travail");
+        return false;
+    }
+    char nom[kLongueurNomPort + 1] = {};
+    std::memcpy(nom, conf.Port, kLongueurNomPort);
+    if (nom[0] == 0) {
+        Message("confcom.dat ne nomme aucun port ; le donner avec --port");
+        return false;
+    }
+    port = nom;
+    return true;
+}
+
+void MessagePortFerme(const std::string& port) {
+    const std::string chemin = ResolveCommPortName(port.c_str());
+    struct stat st {};
+    if (chemin.empty())
+        Message("« " + port + " » n'est pas un nom de port (Com1: à Com4:)");
+    else if (stat(chemin.c_str(), &st) != 0)
+        Message("impossible d'ouvrir le port " + port + " : " + chemin + " n'existe pas");
+    else
+        Message("impossible d'ouvrir le port " + port + " (" + chemin +
+                ") : il est tenu par un autre programme, ou ce n'est pas un port série");
+}
+
+void MessagePerte(const std::string& ou) {
+    Message("L'alimentation n'est pas connectée ! Vérifier les connections (" + ou + ")");
+}
+
+int Verifie(const SEQUENCERUN& seq, long boucle) {
+    const bool absolu = seq.mode == kModeAbsolu;
+    std::printf("%d événements, mode %s\n", seq.nombre, absolu ? "absolu" : "relatif");
+    for (int i = 0; i < seq.nombre; ++i) {
+        const EVENEMENT& e = seq.liste[i];
+        const int64_t temps = absolu
+                                  ? ((int64_t{e.Heure} * 60 + e.Minute) * 60 + e.Seconde) * 1000 +
+                                        int64_t{e.Dixieme} * 100
+                                  : DureeEvenementMs(e, false);
+        const int64_t v = e.Valeur;
+        std::printf("%4d  %s  %c  %c%" PRId64 ".%" PRId64 " V\n", e.NoLigne,
+                    TexteDuree(temps).c_str(), e.Sortie, e.Signe, v / 10, v % 10);
+    }
+    const int64_t duree = DureeRunMs(seq, boucle);
+    if (duree < 0)
+        std::printf("Durée totale : sans fin (--boucle 0)\n");
+    else
+        std::printf("Durée totale : %s\n", TexteDuree(duree).c_str());
+    return kStatutFait;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    OPTIONSRUN o;
+    std::string erreur;
+    if (!LitOptions(argc, argv, o, erreur)) {
+        Message(erreur);
+        std::fprintf(stderr, "%s", TexteAide());
+        return kStatutUsage;
+    }
+    if (o.aide) {
+        std::printf("%s", TexteAide());
+        return kStatutFait;
+    }
+    ETATFINAL final;
+    if (!o.etatFinal.empty() && !LitEtatFinal(o.etatFinal, final, erreur)) {
+        Message(erreur);
+        return kStatutUsage;
+    }
+    auto seq = std::make_unique<SEQUENCERUN>();
+    if (!ChargeSequenceRun(o.fichier, o.boucle, o.boucleDonnee, *seq, erreur)) {
+        Message(erreur);
+        return kStatutUsage;
+    }
+    if (o.verifie) return Verifie(*seq, o.boucle);
+
+    std::string port;
+    if (!NomDuPort(o, port)) return kStatutUsage;
+    InstalleSignaux();
+    SetMessageBoxHandler(BoiteSilencieuse);
+
+    SESSION s;
+    const int ouverture = OuvreSession(s, port.c_str());
+    if (ouverture < 0) {
+        MessagePortFerme(port);
+        return kStatutLiaison;
+    }
+
+    AFFICHAGE affichage;
+    affichage.terminal = isatty(STDOUT_FILENO) == 1;
+    affichage.nombre = seq->nombre;
+    affichage.boucle = o.boucle;
+    RAPPORTCYCLE rapport;
+    int statut = kStatutFait;
+    std::size_t refus = 0;
+    if (ouverture != kFait) {
+        MessagePerte("à la connexion");
+        statut = kStatutLiaison;
+    } else {
+        if (!affichage.terminal) std::printf("%s\n", EnteteCsvRapport());
+        AUTOMATE a;
+        a.Absolu = seq->mode == kModeAbsolu;
+        SYSTEMTIME heure;
+        GetLocalTime(&heure);
+        const int64_t debut = MonotonicMs();
+        CHRONORAPPORT chrono = CommenceChrono(debut, heure);
+        DemarreAutomate(a, o.boucle != 1, debut);
+        affichage.debutMs = debut;
+        long cycles = 0;
+        for (;;) {
+            // Relative mode: the planned moment of the next event, from the run's start, so
+            // the time of the exchanges never adds up.
+            const int idx = a.IndexEvenement;
+            bool attendu = true;
+            if (!a.Absolu)
+                attendu = AttendJusqua(debut + chrono.prochainPrevuMs, affichage);
+            else if (idx >= 0 && idx <= kDernierEvenement && seq->liste[idx].NoLigne != 0)
+                attendu = AttendJusqua(EcheanceAbsolue(seq->liste[idx]), affichage);
+            if (!attendu) {
+                statut = kStatutInterrompu;
+                break;
+            }
+            GetLocalTime(&heure);
+            const DEBUTPAS pas = CommencePas(a, seq->liste, heure, true);
+            int code = kFait;
+            if (pas.applique >= 0) {
+                const EVENEMENT& e = seq->liste[pas.applique];
+                code = AppliqueEvenementSession(s, e);
+                const LIGNERAPPORT l =
+                    LigneEvenement(chrono, e, a.Absolu, DureeEvenementMs(e, false), s.derniere);
+                rapport.Ajoute(l);
+                if (l.issue != ISSUEEVENEMENT::Accepte) ++refus;
+                const int64_t retard = l.envoyeMs - l.prevuMs;
+                if (rapport.Nombre() == 1 || retard > affichage.retardMaxMs)
+                    affichage.retardMaxMs = retard;
+                affichage.ligne = e.NoLigne;
+                if (affichage.terminal) {
+                    Progression(affichage);
+                } else {
+                    std::printf("%s\n", LigneCsvRapport(l).c_str());
+                    std::fflush(stdout);
+                }
+            }
+            const bool actif = code != kLiaisonPerdue;
+            const FINPAS fin = AchevePas(a, seq->liste, actif, MonotonicMs());
+            if (!actif) {
+                FermeLigne(affichage);
+                MessagePerte("ligne " + std::to_string(affichage.ligne) + " de " + o.fichier);
+                statut = kStatutLiaison;
+                break;
+            }
+            if (fin.finCycle) break;
+            if (a.RepriseBoucle == 1) {
+                ++cycles;
+                if (o.boucle > 0 && cycles >= o.boucle) {
+                    ArreteAutomate(a);
+                    break;
+                }
+                affichage.cycle = cycles + 1;
+            }
+        }
+        FermeLigne(affichage);
+        // As closing the window does; then the final state, each setpoint through the checks.
+        if (statut != kStatutLiaison) {
+            LibereClavierSession(s);
+            for (int i = 0; i < 3 && !s.perdue; ++i) {
+                if (!final.donne[i]) continue;
+                const int code = AppliqueEvenementSession(s, final.evenement[i]);
+                if (code == kLiaisonPerdue) {
+                    MessagePerte("état final");
+                    if (statut != kStatutInterrompu) statut = kStatutLiaison;
+                } else if (s.derniere.issue != ISSUEEVENEMENT::Accepte) {
+                    ++refus;
+                    Message(std::string("état final : ") + final.evenement[i].Sortie + " " +
+                            MotIssue(s.derniere.issue));
+                }
+            }
+        }
+    }
+    FermeSession(s);
+
+    const std::string resume = TexteResume(ResumeRapport(rapport));
+    if (affichage.terminal)
+        std::printf("%s\n", resume.c_str());
+    else
+        std::fprintf(stderr, "%s\n", resume.c_str());
+    if (statut == kStatutInterrompu) Message("interrompu");
+    if (statut == kStatutFait && refus > 0) statut = kStatutRefus;
+    if (!o.rapport.empty()) {
+        const std::string csv = CsvRapport(rapport);
+        if (!WriteRecordFile(o.rapport.c_str(), csv.data(), csv.size())) {
+            Message(o.rapport + " : impossible d'écrire le rapport");
+            if (statut == kStatutFait || statut == kStatutRefus) statut = kStatutUsage;
+        }
+    }
+    return statut;
+}

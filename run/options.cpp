@@ -1,0 +1,216 @@
+#include "options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "sequence/csv.h"
+#include "sequence/fichierseq.h"
+#include "sequence/liste.h"
+#include "sequence/temps.h"
+#include "system/recordfile.h"
+
+namespace {
+
+bool Erreur(std::string& erreur, const std::string& texte) {
+    erreur = texte;
+    return false;
+}
+
+bool FinitPar(const std::string& s, const char* fin) {
+    const std::size_t n = std::strlen(fin);
+    if (s.size() < n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        char c = s[s.size() - n + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != fin[i]) return false;
+    }
+    return true;
+}
+
+std::string Ligne(const std::string& chemin, int ligne, const std::string& texte) {
+    return chemin + ", ligne " + std::to_string(ligne) + " : " + texte;
+}
+
+int64_t HeureDuJourMs(const EVENEMENT& e) {
+    return ((int64_t{e.Heure} * 60 + e.Minute) * 60 + e.Seconde) * 1000 + int64_t{e.Dixieme} * 100;
+}
+
+}  // namespace
+
+const char* TexteAide() {
+    return "usage : ondral-run [--port DEV|Com1:] [--boucle N] [--rapport FICHIER.csv] "
+           "[--verifie]\n"
+           "                  [--etat-final A=V,B=V,C=V] FICHIER.seq|FICHIER.csv\n"
+           "\n"
+           "Joue une séquence sur l'alimentation Kalvor, sans fenêtre.\n"
+           "\n"
+           "  --port DEV|ComN:   le port : un chemin de périphérique, ou Com1: à Com4: (variables\n"
+           "                     ONDRAL_COM1 à ONDRAL_COM4) ; sinon celui de confcom.dat\n"
+           "  --boucle N         N cycles (0 : jusqu'à l'interruption) ; mode relatif seulement\n"
+           "  --rapport F.csv    écrit le rapport du déroulement à la fin, quelle qu'elle soit\n"
+           "  --verifie          lit et vérifie le fichier, affiche les événements et la durée,\n"
+           "                     n'envoie rien et n'ouvre pas le port\n"
+           "  --etat-final ...   consignes envoyées à la fin, dans l'ordre A, B, C (en volts)\n"
+           "  --help             cette aide\n"
+           "\n"
+           "Sur un terminal, une ligne de progression ; sinon une ligne CSV par événement.\n"
+           "Statut : 0 toutes les consignes acceptées ; 1 erreur d'usage ou de fichier ;\n"
+           "2 liaison perdue ou port occupé ; 3 des consignes refusées ; 130 interrompu.\n";
+}
+
+bool LitOptions(int argc, char** argv, OPTIONSRUN& o, std::string& erreur) {
+    o = OPTIONSRUN{};
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool suivant = i + 1 < argc;
+        auto valeur = [&](std::string& dest) {
+            if (!suivant) return Erreur(erreur, "l'option " + a + " attend une valeur");
+            dest = argv[++i];
+            return true;
+        };
+        if (a == "--help" || a == "-h") {
+            o.aide = true;
+        } else if (a == "--verifie") {
+            o.verifie = true;
+        } else if (a == "--port") {
+            if (!valeur(o.port)) return false;
+            if (o.port.empty()) return Erreur(erreur, "--port : port vide");
+        } else if (a == "--rapport") {
+            if (!valeur(o.rapport)) return false;
+            if (o.rapport.empty()) return Erreur(erreur, "--rapport : nom de fichier vide");
+        } else if (a == "--etat-final") {
+            if (!valeur(o.etatFinal)) return false;
+        } else if (a == "--boucle") {
+            std::string n;
+            if (!valeur(n)) return false;
+            char* fin = nullptr;
+            errno = 0;
+            const long v = std::strtol(n.c_str(), &fin, 10);
+            if (n.empty() || *fin != 0 || errno != 0 || v < 0 || n[0] == '+' || n[0] == ' ')
+                return Erreur(erreur, "--boucle : nombre de cycles invalide « " + n + " »");
+            o.boucle = v;
+            o.boucleDonnee = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return Erreur(erreur, "option inconnue « " + a + " »");
+        } else if (o.fichier.empty()) {
+            o.fichier = a;
+        } else {
+            return Erreur(erreur, "un seul fichier de séquence, « " + a + " » en trop");
+        }
+    }
+    if (o.aide) return true;
+    if (o.fichier.empty()) return Erreur(erreur, "aucun fichier de séquence");
+    return true;
+}
+
+bool LitEtatFinal(const std::string& texte, ETATFINAL& etat, std::string& erreur) {
+    etat = ETATFINAL{};
+    if (texte.empty()) return Erreur(erreur, "--etat-final : aucune consigne");
+    // The values go through the CSV reader, so a final state obeys the same rules as a
+    // sequence line: the volts' form and each output's range.
+    std::string csv = "temps;sortie;valeur\n";
+    std::size_t debut = 0;
+    bool vu[3] = {};
+    for (;;) {
+        const std::size_t fin = texte.find(',', debut);
+        const std::string item = texte.substr(debut, fin == std::string::npos ? fin : fin - debut);
+        const std::size_t egal = item.find('=');
+        char lettre = egal == 1 ? item[0] : 0;
+        if (lettre >= 'a' && lettre <= 'c') lettre = static_cast<char>(lettre - 'a' + 'A');
+        if (lettre < 'A' || lettre > 'C' || item.find_first_of(";\"\n\r") != std::string::npos)
+            return Erreur(erreur, "--etat-final : « " + item + " » n'est pas SORTIE=VOLTS");
+        if (vu[lettre - 'A'])
+            return Erreur(erreur, std::string("--etat-final : ") + lettre + " donnée deux fois");
+        vu[lettre - 'A'] = true;
+        csv += "1;" + std::string(1, lettre) + ";" + item.substr(2) + "\n";
+        if (fin == std::string::npos) break;
+        debut = fin + 1;
+    }
+    auto lu = std::make_unique<SEQUENCECSV>();
+    DEFAUTCSV defaut;
+    if (!LitSequenceCsv(csv.data(), csv.size(), *lu, defaut))
+        return Erreur(erreur, std::string("--etat-final : ") + defaut.texte);
+    for (int i = 0; i < lu->nombre; ++i) {
+        const EVENEMENT& e = lu->evenements[i];
+        etat.donne[e.Sortie - 'A'] = true;
+        etat.evenement[e.Sortie - 'A'] = e;
+    }
+    return true;
+}
+
+bool ChargeSequenceRun(const std::string& chemin, long boucle, bool boucleDonnee, SEQUENCERUN& seq,
+                       std::string& erreur) {
+    seq = SEQUENCERUN{};
+    if (FinitPar(chemin, ".csv")) {
+        std::vector<char> texte(kTailleMaxCsv + 1);
+        std::size_t lus = 0;
+        if (!ReadRecordFile(chemin.c_str(), texte.data(), texte.size(), &lus))
+            return Erreur(erreur, chemin + " : fichier illisible");
+        auto lu = std::make_unique<SEQUENCECSV>();
+        DEFAUTCSV defaut;
+        if (!LitSequenceCsv(texte.data(), lus, *lu, defaut)) {
+            if (defaut.ligne > 0) return Erreur(erreur, Ligne(chemin, defaut.ligne, defaut.texte));
+            return Erreur(erreur, chemin + " : " + defaut.texte);
+        }
+        seq.mode = lu->mode;
+        seq.nombre = lu->nombre;
+        for (int i = 0; i < lu->nombre; ++i) seq.liste[i] = lu->evenements[i];
+    } else if (FinitPar(chemin, ".seq")) {
+        std::vector<uint8_t> image(kTailleFichierSequence);
+        std::size_t lus = 0;
+        if (!ReadRecordFile(chemin.c_str(), image.data(), image.size(), &lus))
+            return Erreur(erreur, chemin + " : fichier illisible");
+        static_cast<void>(ChargeImageSequence(image.data(), lus, seq.liste));
+        seq.nombre = NombreEvenements(seq.liste);
+        // The mode is the last listed event's, as the window loads it.
+        if (seq.nombre > 0)
+            seq.mode = seq.liste[seq.nombre - 1].Mode == kModeRelatif ? kModeRelatif : kModeAbsolu;
+    } else {
+        return Erreur(erreur, chemin + " : extension inconnue (.seq ou .csv attendu)");
+    }
+    if (seq.nombre == 0) return Erreur(erreur, chemin + " : aucun événement");
+    if (seq.mode == kModeAbsolu) {
+        if (boucleDonnee && boucle != 1)
+            return Erreur(erreur, chemin +
+                                      " : --boucle est réservé au mode relatif, ce fichier "
+                                      "est en mode absolu");
+        int ligne = 0, index = 0;
+        if (PremiereHeureFausse(seq.liste, ligne, index) != 0)
+            return Erreur(erreur, Ligne(chemin, ligne, "heure du jour invalide"));
+        for (int i = 0; i < seq.nombre; ++i)
+            if (seq.liste[i].Dixieme > 9)
+                return Erreur(erreur, Ligne(chemin, i + 1, "dixième jamais atteint par l'horloge"));
+    } else {
+        // A single run ends right after its last event; any other zero duration is waited
+        // for forever.
+        const bool enBoucle = boucle != 1;
+        for (int i = 0; i < seq.nombre; ++i)
+            if (DureeEvenementMs(seq.liste[i], false) == 0 && (enBoucle || i + 1 < seq.nombre))
+                return Erreur(erreur, Ligne(chemin, i + 1, "durée nulle"));
+    }
+    return true;
+}
+
+std::string TexteDuree(int64_t ms) {
+    if (ms < 0) ms = 0;
+    const int64_t d = ms / 100;
+    char texte[48];
+    std::snprintf(texte, sizeof texte, "%lld:%02lld:%02lld.%lld", static_cast<long long>(d / 36000),
+                  static_cast<long long>(d / 600 % 60), static_cast<long long>(d / 10 % 60),
+                  static_cast<long long>(d % 10));
+    return texte;
+}
+
+int64_t DureeRunMs(const SEQUENCERUN& seq, long boucle) {
+    if (seq.nombre == 0) return 0;
+    if (seq.mode == kModeAbsolu)
+        return HeureDuJourMs(seq.liste[seq.nombre - 1]) - HeureDuJourMs(seq.liste[0]);
+    if (boucle == 0) return -1;
+    int64_t cycle = 0;
+    for (int i = 0; i < seq.nombre; ++i) cycle += DureeEvenementMs(seq.liste[i], false);
+    const int64_t derniere = DureeEvenementMs(seq.liste[seq.nombre - 1], false);
+    return cycle * boucle - derniere;
+}

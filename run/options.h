@@ -1,0 +1,52 @@
+// The command line of ondral-run and the sequence file it plays, read and checked before
+// anything is sent.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "sequence/evenement.h"
+
+struct OPTIONSRUN {
+    std::string port;  // "Com1:" ... "Com4:" or a device path; empty: confcom.dat's
+    long boucle = 1;   // cycles; 0 until interrupted
+    bool boucleDonnee = false;
+    std::string rapport;  // report file, empty: none
+    bool verifie = false;
+    bool aide = false;
+    std::string etatFinal;  // "A=V,B=V,C=V" as given, empty: none
+    std::string fichier;
+};
+
+// The French help text.
+[[nodiscard]] const char* TexteAide();
+
+// False with a French message on a usage error.
+[[nodiscard]] bool LitOptions(int argc, char** argv, OPTIONSRUN& o, std::string& erreur);
+
+// The final state: for A, B and C in that order, whether it is given and the event carrying it
+// (output, sign, magnitude). Each value is checked by the CSV reader's rules for that output.
+struct ETATFINAL {
+    bool donne[3] = {};
+    EVENEMENT evenement[3] = {};
+};
+[[nodiscard]] bool LitEtatFinal(const std::string& texte, ETATFINAL& etat, std::string& erreur);
+
+// A sequence file, ".seq" (the raw image) or ".csv", with its mode and its number of events.
+struct SEQUENCERUN {
+    EVENEMENT liste[kNombreEvenements] = {};
+    uint8_t mode = kModeRelatif;
+    int nombre = 0;
+};
+// Reads and checks the file for a run of `boucle` cycles: false with a French message naming
+// the file and, where there is one, the line. Refused besides the readers' own faults: an empty
+// list, a time of day that is invalid or whose tenth the clock never shows, a zero duration
+// the run would wait on forever, and a loop in absolute mode.
+[[nodiscard]] bool ChargeSequenceRun(const std::string& chemin, long boucle, bool boucleDonnee,
+                                     SEQUENCERUN& seq, std::string& erreur);
+
+// "h:mm:ss.d" of a number of milliseconds (rounded down to the tenth).
+[[nodiscard]] std::string TexteDuree(int64_t ms);
+// What a run of the sequence lasts from its start to its last event: relative mode, the sum of
+// the durations of every cycle but the last event's; absolute, from the first event's time of
+// day to the last one's. -1 for a loop until interrupted.
+[[nodiscard]] int64_t DureeRunMs(const SEQUENCERUN& seq, long boucle);

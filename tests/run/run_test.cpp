@@ -1,0 +1,374 @@
+// ondral-run end to end: the real program on a simulated supply over a pseudo-terminal, each
+// test in a working folder of its own.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "alimsim/server.h"
+#include "link/etatalim.h"
+#include "sequence/evenement.h"
+#include "sequence/fichierseq.h"
+#include "system/sysinfo.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Lit(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void Ecrit(const fs::path& p, const std::string& texte) {
+    std::ofstream f(p, std::ios::binary);
+    f << texte;
+}
+
+std::vector<std::string> Champs(const std::string& ligne) {
+    std::vector<std::string> c;
+    std::stringstream s(ligne);
+    std::string champ;
+    while (std::getline(s, champ, ';')) c.push_back(champ);
+    if (!ligne.empty() && ligne.back() == ';') c.push_back("");
+    return c;
+}
+
+// The report's rows, header left out, each split into its nine fields.
+std::vector<std::vector<std::string>> Rangees(const std::string& csv) {
+    std::vector<std::vector<std::string>> r;
+    std::stringstream s(csv);
+    std::string ligne;
+    std::getline(s, ligne);
+    EXPECT_EQ(ligne, "ligne;sortie;valeur;prevu_ms;envoye_ms;heure;retard_ms;resultat;relu");
+    while (std::getline(s, ligne)) r.push_back(Champs(ligne));
+    return r;
+}
+
+bool Attend(const std::function<bool()>& condition, int ms = 10000) {
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > fin) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// A relative or absolute event of `s` seconds and `d` tenths.
+EVENEMENT Ev(int numero, int s, int d, char sortie, char signe, int valeur, uint8_t mode) {
+    return EVENEMENT{mode, {}, numero, 0, 0, s, d, sortie, signe, {}, valeur};
+}
+
+void EcritSeq(const fs::path& p, const std::vector<EVENEMENT>& evenements) {
+    std::vector<EVENEMENT> image(kNombreEvenements);
+    for (std::size_t i = 0; i < evenements.size(); ++i) image[i] = evenements[i];
+    Ecrit(p, std::string(reinterpret_cast<const char*>(image.data()), kTailleFichierSequence));
+}
+
+// A CSV of `n` events of `duree` ("0.1"), outputs A, B, C in turn at +1.0, +3.0, -2.5.
+std::string Csv(int n, const char* duree) {
+    static const char* const kValeurs[3] = {"A;+1.0", "B;3.0", "C;-2.5"};
+    std::string t = "temps;sortie;valeur\n";
+    for (int i = 0; i < n; ++i) t += std::string(duree) + ";" + kValeurs[i % 3] + "\n";
+    return t;
+}
+
+class Run : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(supply.start());
+        char modele[] = "/tmp/ondral-run-test.XXXXXX";
+        ASSERT_NE(mkdtemp(modele), nullptr);
+        dossier = modele;
+    }
+    void TearDown() override {
+        supply.stop();
+        fs::remove_all(dossier);
+    }
+
+    // Starts the program in the test's folder with ONDRAL_COM1 at the supply; its standard
+    // output and error go to files.
+    pid_t Lance(const std::vector<std::string>& args, const std::string& nom = "run") {
+        const std::string sortie = (dossier / (nom + ".out")).string();
+        const std::string erreur = (dossier / (nom + ".err")).string();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dossier.c_str()) != 0) _exit(97);
+            setenv("ONDRAL_COM1", supply.devicePath().c_str(), 1);
+            const int o = open(sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int e = open(erreur.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(o, 1);
+            dup2(e, 2);
+            std::vector<char*> argv{const_cast<char*>(ONDRAL_RUN)};
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(ONDRAL_RUN, argv.data());
+            _exit(98);
+        }
+        return pid;
+    }
+    static int Fin(pid_t pid) {
+        int statut = 0;
+        if (waitpid(pid, &statut, 0) != pid) return -1;
+        return WIFEXITED(statut) ? WEXITSTATUS(statut) : 200 + WTERMSIG(statut);
+    }
+    int Execute(const std::vector<std::string>& args) { return Fin(Lance(args)); }
+    std::string Sortie(const std::string& nom = "run") { return Lit(dossier / (nom + ".out")); }
+    std::string Erreur(const std::string& nom = "run") { return Lit(dossier / (nom + ".err")); }
+    std::string Rapport() { return Lit(dossier / "rapport.csv"); }
+    std::vector<std::string> Consignes() {
+        std::vector<std::string> c;
+        for (const std::string& x : supply.commands())
+            if (x.size() == 4 && x[0] >= 'A' && x[0] <= 'C') c.push_back(x);
+        return c;
+    }
+
+    alimsim::PtyServer supply;
+    fs::path dossier;
+};
+
+class Deroulement : public Run {};
+class Statuts : public Run {};
+class Interruption : public Run {};
+class Verifie : public Run {};
+class PortTenu : public Run {};
+
+TEST_F(Deroulement, ReportRowsMatchWhatTheSupplyReceived) {
+    Ecrit(dossier / "s.csv", Csv(3, "0.1"));
+    ASSERT_EQ(Execute({"--port", supply.devicePath(), "--rapport", "rapport.csv", "s.csv"}), 0)
+        << Erreur();
+    const std::vector<std::string> attendu = {"r?", "A?",   "B?", "C?",   "s?", "v?", "v", "A+0a",
+                                              "A?", "B+1e", "B?", "C-19", "C?", "v?", "v"};
+    EXPECT_EQ(supply.commands(), attendu);
+    EXPECT_FALSE(supply.with([](alimsim::Engine& e) { return e.state().keypadLocked; }));
+    // Standard output is no terminal here: the report's own CSV, line by line.
+    EXPECT_EQ(Sortie(), Rapport());
+    const auto rangees = Rangees(Rapport());
+    ASSERT_EQ(rangees.size(), 3u);
+    const char* const sorties[3] = {"A", "B", "C"};
+    const char* const valeurs[3] = {"1.0", "3.0", "-2.5"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const auto& r = rangees[i];
+        ASSERT_EQ(r.size(), 9u);
+        EXPECT_EQ(r[0], std::to_string(i + 1));
+        EXPECT_EQ(r[1], sorties[i]);
+        EXPECT_EQ(r[2], valeurs[i]);
+        EXPECT_EQ(r[3], std::to_string(100 * i));  // planned from the start, not accumulated
+        EXPECT_GE(std::stoll(r[4]), 100 * i);      // never sent before its moment
+        EXPECT_EQ(std::stoll(r[6]), std::stoll(r[4]) - std::stoll(r[3]));
+        EXPECT_EQ(r[7], "accepte");
+        EXPECT_EQ(r[8], valeurs[i]);  // read back from the supply
+    }
+    EXPECT_NE(Erreur().find("3 événements"), std::string::npos);
+}
+
+TEST_F(Deroulement, LoopPlaysTheListForEachCycleOnOneClock) {
+    Ecrit(dossier / "s.csv", Csv(2, "0.1"));
+    ASSERT_EQ(Execute({"--boucle", "3", "--rapport", "rapport.csv", "--port", supply.devicePath(),
+                       "s.csv"}),
+              0)
+        << Erreur();
+    EXPECT_EQ(Consignes(),
+              (std::vector<std::string>{"A+0a", "B+1e", "A+0a", "B+1e", "A+0a", "B+1e"}));
+    const auto rangees = Rangees(Rapport());
+    ASSERT_EQ(rangees.size(), 6u);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(rangees[i][3], std::to_string(100 * i)) << i;
+}
+
+TEST_F(Deroulement, PortFromConfcomAndFinalStateInTheOrderABC) {
+    CONFCOM conf{};
+    std::memcpy(conf.Port, "Com1:", 5);
+    Ecrit(dossier / "confcom.dat", std::string(reinterpret_cast<const char*>(&conf), sizeof conf));
+    Ecrit(dossier / "s.csv", Csv(1, "0.1"));
+    ASSERT_EQ(Execute({"--etat-final", "C=-1.0,a=2", "s.csv"}), 0) << Erreur();
+    const std::vector<std::string> c = supply.commands();
+    const std::vector<std::string> fin = {"A+0a", "A?", "v?", "v", "A+14", "A?", "C-0a", "C?"};
+    ASSERT_GE(c.size(), fin.size());
+    EXPECT_EQ(std::vector<std::string>(c.end() - static_cast<long>(fin.size()), c.end()), fin);
+    const auto etat = supply.with([](alimsim::Engine& e) { return e.state(); });
+    EXPECT_EQ(etat.out[0].value, 20u);
+    EXPECT_EQ(etat.out[2].sign, '-');
+    EXPECT_EQ(etat.out[2].value, 10u);
+}
+
+TEST_F(Deroulement, AbsoluteModeSendsWhenTheClockShowsEachTime) {
+    SYSTEMTIME h;
+    GetLocalTime(&h);
+    if (h.wHour == 23 && h.wMinute == 59) GTEST_SKIP() << "too close to midnight";
+    // Two tenths about a second and a half ahead.
+    const int64_t jour =
+        ((int64_t{h.wHour} * 60 + h.wMinute) * 60 + h.wSecond) * 1000 + h.wMilliseconds;
+    std::string csv = "# mode: absolu\ntemps;sortie;valeur\n";
+    int64_t prevus[2];
+    for (int i = 0; i < 2; ++i) {
+        const int64_t t = (jour + 1500 + 300 * i) / 100 * 100;
+        prevus[i] = t;
+        char ligne[64];
+        std::snprintf(ligne, sizeof ligne, "%lld:%02lld:%02lld.%lld;B;+%d.0\n",
+                      static_cast<long long>(t / 3600000), static_cast<long long>(t / 60000 % 60),
+                      static_cast<long long>(t / 1000 % 60), static_cast<long long>(t / 100 % 10),
+                      3 + i);
+        csv += ligne;
+    }
+    Ecrit(dossier / "a.csv", csv);
+    ASSERT_EQ(Execute({"--port", supply.devicePath(), "--rapport", "rapport.csv", "a.csv"}), 0)
+        << Erreur();
+    EXPECT_EQ(Consignes(), (std::vector<std::string>{"B+1e", "B+28"}));
+    const auto rangees = Rangees(Rapport());
+    ASSERT_EQ(rangees.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        // The local time each was sent at, as the program read it, is within its tenth or
+        // after it, never before.
+        const std::string& heure = rangees[i][5];
+        int hh = 0, mm = 0, ss = 0, ms = 0;
+        ASSERT_EQ(std::sscanf(heure.c_str(), "%d:%d:%d.%d", &hh, &mm, &ss, &ms), 4) << heure;
+        EXPECT_GE(((int64_t{hh} * 60 + mm) * 60 + ss) * 1000 + ms, prevus[i]) << heure;
+    }
+}
+
+// Usage and file errors: status 1, a message naming the fault, and not one byte on the line.
+TEST_F(Statuts, UsageAndFileErrorsSendNothing) {
+    Ecrit(dossier / "s.csv", Csv(3, "0.1"));
+    Ecrit(dossier / "faux.csv", "temps;sortie;valeur\n0.1;A;1.0\n0.1;D;1.0\n");
+    Ecrit(dossier / "nul.csv", "temps;sortie;valeur\n");
+    EcritSeq(dossier / "abs.seq", {Ev(1, 1, 0, 'A', '+', 10, kModeAbsolu)});
+    EcritSeq(dossier / "nul.seq",
+             {Ev(1, 0, 0, 'A', '+', 10, kModeRelatif), Ev(2, 1, 0, 'B', '+', 30, kModeRelatif)});
+    const std::string p = supply.devicePath();
+    struct Cas {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Cas cas[] = {
+        {{}, "aucun fichier de séquence"},
+        {{"--vite", "s.csv"}, "option inconnue"},
+        {{"--port", p, "absent.csv"}, "absent.csv : fichier illisible"},
+        {{"--port", p, "faux.csv"}, "faux.csv, ligne 3 :"},
+        {{"--port", p, "nul.csv"}, "nul.csv : aucun événement"},
+        {{"--port", p, "s.txt"}, "extension inconnue"},
+        {{"--port", p, "--boucle", "2", "abs.seq"}, "mode relatif"},
+        {{"--port", p, "--boucle", "-1", "s.csv"}, "--boucle"},
+        {{"--port", p, "nul.seq"}, "nul.seq, ligne 1 : durée nulle"},
+        {{"--port", p, "--etat-final", "A=20", "s.csv"}, "--etat-final"},
+        {{"--port", p, "--etat-final", "B=3,B=4", "s.csv"}, "deux fois"},
+        {{"s.csv"}, "aucun port"},  // neither --port nor confcom.dat
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(Execute(c.args), 1);
+        EXPECT_NE(Erreur().find(c.message), std::string::npos) << Erreur();
+    }
+    EXPECT_EQ(supply.rawReceived(), "");
+}
+
+TEST_F(Statuts, RefusedSetpointsEndTheRunWithStatus3) {
+    // B refused by the supply; C 15.1 V and A with a minus refused before sending.
+    EcritSeq(dossier / "r.seq",
+             {Ev(1, 0, 1, 'B', '+', 30, kModeRelatif), Ev(2, 0, 1, 'C', '+', 151, kModeRelatif),
+              Ev(3, 0, 1, 'A', '-', 10, kModeRelatif), Ev(4, 0, 1, 'C', '-', 25, kModeRelatif)});
+    supply.with([](alimsim::Engine& e) { e.setAnswer("B+1e", "Dep>"); });
+    EXPECT_EQ(Execute({"--port", supply.devicePath(), "--rapport", "rapport.csv", "r.seq"}), 3)
+        << Erreur();
+    EXPECT_EQ(Consignes(), (std::vector<std::string>{"B+1e", "C-19"}));
+    const auto rangees = Rangees(Rapport());
+    ASSERT_EQ(rangees.size(), 4u);
+    EXPECT_EQ(rangees[0][7], "refuse");
+    EXPECT_EQ(rangees[0][8], "2.0");  // the supply's own value, read back after the refusal
+    EXPECT_EQ(rangees[1][7], "hors-limites");
+    EXPECT_EQ(rangees[2][7], "hors-limites");
+    EXPECT_EQ(rangees[3][7], "accepte");
+    EXPECT_NE(Erreur().find("3 refusés"), std::string::npos) << Erreur();
+}
+
+TEST_F(Statuts, LostLinkEndsTheRunWithStatus2WhereItHappened) {
+    Ecrit(dossier / "s.csv", Csv(3, "0.1"));
+    // The supply echoes B's setpoint and then says nothing.
+    supply.with([](alimsim::Engine& e) { e.setAnswer("B+1e", ""); });
+    EXPECT_EQ(Execute({"--port", supply.devicePath(), "--rapport", "rapport.csv", "s.csv"}), 2);
+    const std::string erreur = Erreur();
+    EXPECT_NE(erreur.find("n'est pas connectée"), std::string::npos) << erreur;
+    EXPECT_NE(erreur.find("ligne 2"), std::string::npos) << erreur;
+    const auto rangees = Rangees(Rapport());
+    ASSERT_EQ(rangees.size(), 2u);
+    EXPECT_EQ(rangees[0][7], "accepte");
+    EXPECT_EQ(rangees[1][7], "liaison-perdue");
+    // Nothing after the lost answer: no C, no keypad release.
+    EXPECT_EQ(supply.commands().back(), "B+1e");
+}
+
+TEST_F(Statuts, SilentSupplyAtConnectIsStatus2) {
+    Ecrit(dossier / "s.csv", Csv(3, "0.1"));
+    supply.with([](alimsim::Engine& e) { e.faults().silent = true; });
+    EXPECT_EQ(Execute({"--port", supply.devicePath(), "--rapport", "rapport.csv", "s.csv"}), 2);
+    EXPECT_NE(Erreur().find("à la connexion"), std::string::npos) << Erreur();
+    EXPECT_EQ(Rangees(Rapport()).size(), 0u);  // written all the same, with no row
+    EXPECT_EQ(supply.commands(), (std::vector<std::string>{"r?"}));
+}
+
+TEST_F(Interruption, SignalMidRunStopsReleasesTheKeypadAndWritesTheReport) {
+    Ecrit(dossier / "s.csv", Csv(30, "0.5"));
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        supply.clearLog();
+        const pid_t pid =
+            Lance({"--port", supply.devicePath(), "--rapport", "rapport.csv", "s.csv"});
+        ASSERT_TRUE(Attend([&] { return Consignes().size() >= 2; }));
+        kill(pid, signal);
+        EXPECT_EQ(Fin(pid), 130) << Erreur();
+        const std::vector<std::string> c = supply.commands();
+        ASSERT_GE(c.size(), 2u);
+        EXPECT_EQ(c[c.size() - 2], "v?");
+        EXPECT_EQ(c.back(), "v");
+        EXPECT_FALSE(supply.with([](alimsim::Engine& e) { return e.state().keypadLocked; }));
+        const auto rangees = Rangees(Rapport());
+        EXPECT_EQ(rangees.size(), Consignes().size());
+        EXPECT_LT(rangees.size(), 30u);
+        EXPECT_NE(Erreur().find("interrompu"), std::string::npos);
+    }
+}
+
+TEST_F(Verifie, PrintsTheEventsAndOpensNoPort) {
+    Ecrit(dossier / "s.csv", Csv(3, "0:01.5"));
+    // A port that cannot be opened: any attempt would end in status 2.
+    EXPECT_EQ(Execute({"--verifie", "--port", "/nonexistent/port", "--boucle", "2", "s.csv"}), 0)
+        << Erreur();
+    const std::string sortie = Sortie();
+    EXPECT_NE(sortie.find("3 événements, mode relatif"), std::string::npos) << sortie;
+    EXPECT_NE(sortie.find("   3  0:00:01.5  C  -2.5 V"), std::string::npos) << sortie;
+    // Two cycles of 4.5 s, the run ending at the last event's start.
+    EXPECT_NE(sortie.find("Durée totale : 0:00:07.5"), std::string::npos) << sortie;
+    EXPECT_EQ(Execute({"--verifie", "--port", supply.devicePath(), "s.csv"}), 0);
+    EXPECT_EQ(supply.rawReceived(), "");
+}
+
+TEST_F(PortTenu, SecondRunnerGetsStatus2AndTheFirstGoesOn) {
+    Ecrit(dossier / "s.csv", Csv(6, "0.2"));
+    const pid_t premier =
+        Lance({"--port", supply.devicePath(), "--rapport", "rapport.csv", "s.csv"}, "premier");
+    ASSERT_TRUE(Attend([&] { return !Consignes().empty(); }));
+    EXPECT_EQ(Fin(Lance({"--port", supply.devicePath(), "s.csv"}, "second")), 2);
+    EXPECT_NE(Erreur("second").find("tenu par un autre programme"), std::string::npos)
+        << Erreur("second");
+    EXPECT_EQ(Fin(premier), 0) << Erreur("premier");
+    const auto rangees = Rangees(Rapport());
+    ASSERT_EQ(rangees.size(), 6u);
+    for (const auto& r : rangees) EXPECT_EQ(r[7], "accepte");
+    EXPECT_EQ(Consignes().size(), 6u);
+}
+
+}  // namespace
