@@ -2,6 +2,7 @@
 // test in a working folder of its own.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,7 +103,9 @@ class Run : public ::testing::Test {
 
     // Starts the program in the test's folder with ONDRAL_COM1 at the supply; its standard
     // output and error go to files.
-    pid_t Lance(const std::vector<std::string>& args, const std::string& nom = "run") {
+    // `terminal`: a descriptor to use as standard output instead.
+    pid_t Lance(const std::vector<std::string>& args, const std::string& nom = "run",
+                int terminal = -1) {
         const std::string sortie = (dossier / (nom + ".out")).string();
         const std::string erreur = (dossier / (nom + ".err")).string();
         const pid_t pid = fork();
@@ -111,7 +114,7 @@ class Run : public ::testing::Test {
             setenv("ONDRAL_COM1", supply.devicePath().c_str(), 1);
             const int o = open(sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int e = open(erreur.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(o, 1);
+            dup2(terminal >= 0 ? terminal : o, 1);
             dup2(e, 2);
             std::vector<char*> argv{const_cast<char*>(ONDRAL_RUN)};
             for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -175,6 +178,27 @@ TEST_F(Deroulement, ReportRowsMatchWhatTheSupplyReceived) {
         EXPECT_EQ(r[8], valeurs[i]);  // read back from the supply
     }
     EXPECT_NE(Erreur().find("3 événements"), std::string::npos);
+}
+
+TEST_F(Deroulement, OnATerminalOneProgressLineRewrittenThenTheSummary) {
+    Ecrit(dossier / "s.csv", Csv(3, "0.1"));
+    int maitre = -1, esclave = -1;
+    ASSERT_EQ(openpty(&maitre, &esclave, nullptr, nullptr, nullptr), 0);
+    const pid_t pid = Lance({"--port", supply.devicePath(), "s.csv"}, "run", esclave);
+    close(esclave);
+    std::string ecran;
+    char octets[256];
+    // The terminal side reads until the program has closed its end (EIO).
+    for (ssize_t n; (n = read(maitre, octets, sizeof octets)) > 0;) ecran.append(octets, n);
+    close(maitre);
+    EXPECT_EQ(Fin(pid), 0) << Erreur();
+    EXPECT_EQ(ecran.find("ligne;sortie"), std::string::npos) << ecran;
+    const std::size_t dernier = ecran.find("\r\033[Kévénement 3/3, cycle 1/1, écoulé ");
+    ASSERT_NE(dernier, std::string::npos) << ecran;
+    EXPECT_NE(ecran.find("\r\033[Kévénement 1/3"), std::string::npos) << ecran;
+    // One line rewritten in place: no line end before the last rewrite.
+    EXPECT_EQ(ecran.substr(0, dernier).find('\n'), std::string::npos) << ecran;
+    EXPECT_NE(ecran.find("3 événements, retard max", dernier), std::string::npos) << ecran;
 }
 
 TEST_F(Deroulement, LoopPlaysTheListForEachCycleOnOneClock) {
