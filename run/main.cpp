@@ -54,6 +54,9 @@ void InstalleSignaux() {
     sa.sa_flags = 0;  // no SA_RESTART: a sleep ends at once; an exchange retries and finishes
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    // `ondral-run f.csv | tee run.csv` interrupted from the terminal loses its reader first: the
+    // run must still free the keypad and write its report.
+    signal(SIGPIPE, SIG_IGN);
 }
 
 struct AFFICHAGE {

@@ -103,18 +103,19 @@ class Run : public ::testing::Test {
 
     // Starts the program in the test's folder with ONDRAL_COM1 at the supply; its standard
     // output and error go to files.
-    // `terminal`: a descriptor to use as standard output instead.
+    // `sortieFd`: a descriptor (a terminal, a pipe) to use as standard output instead.
     pid_t Lance(const std::vector<std::string>& args, const std::string& nom = "run",
-                int terminal = -1) {
+                int sortieFd = -1) {
         const std::string sortie = (dossier / (nom + ".out")).string();
         const std::string erreur = (dossier / (nom + ".err")).string();
         const pid_t pid = fork();
         if (pid == 0) {
             if (chdir(dossier.c_str()) != 0) _exit(97);
+            signal(SIGPIPE, SIG_DFL);  // as a shell starts it, whatever the test runner ignores
             setenv("ONDRAL_COM1", supply.devicePath().c_str(), 1);
             const int o = open(sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int e = open(erreur.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(terminal >= 0 ? terminal : o, 1);
+            dup2(sortieFd >= 0 ? sortieFd : o, 1);
             dup2(e, 2);
             std::vector<char*> argv{const_cast<char*>(ONDRAL_RUN)};
             for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -364,6 +365,20 @@ TEST_F(Interruption, SignalMidRunStopsReleasesTheKeypadAndWritesTheReport) {
         EXPECT_LT(rangees.size(), 30u);
         EXPECT_NE(Erreur().find("interrompu"), std::string::npos);
     }
+}
+
+TEST_F(Interruption, OutputPipeClosedByItsReaderDoesNotStopTheRun) {
+    // What `ondral-run f.csv | tee run.csv` meets when the terminal's interrupt ends tee first.
+    Ecrit(dossier / "s.csv", Csv(3, "0.1"));
+    int tube[2];
+    ASSERT_EQ(pipe(tube), 0);
+    close(tube[0]);
+    const pid_t pid =
+        Lance({"--port", supply.devicePath(), "--rapport", "rapport.csv", "s.csv"}, "run", tube[1]);
+    close(tube[1]);
+    EXPECT_EQ(Fin(pid), 0) << Erreur();
+    EXPECT_EQ(supply.commands().back(), "v");
+    EXPECT_EQ(Rangees(Rapport()).size(), 3u);
 }
 
 TEST_F(Verifie, PrintsTheEventsAndOpensNoPort) {
