@@ -4,9 +4,10 @@
 usage() {
   cat <<'EOF'
 usage: bench/run.sh [--quick] [--soak] [--no-build]
-  (default)   the full evidence, about 13 minutes: several runs of each figure, CPU windows
-              of 30 s, three relative runs of 1001 events of 0.1 s (100 s each)
-  --quick     fewer runs and CPU windows of 10 s, about 4 minutes (one relative run)
+  (default)   the full evidence, about 18 minutes: several runs of each figure, CPU windows
+              of 30 s, three relative runs of 1001 events of 0.1 s (100 s each) in the window
+              and three in ondral-run
+  --quick     fewer runs and CPU windows of 10 s, about 6 minutes (one relative run each)
   --soak      adds the soak: a loop run of 0.1 s events for 10 minutes (2 with --quick);
               the default leaves it out, since it alone takes 10 minutes
   --no-build  runs what is already built
@@ -42,6 +43,7 @@ if [ "$quick" = 0 ]; then
     "bench/app/bench_panneau --runs 5 --cpu-runs 3 --cpu-seconds 30"
     "bench/app/bench_generateurs --runs 5"
     "bench/app/bench_sequence --runs 3 --cpu-runs 3 --cpu-seconds 30"
+    "bench/run/bench_run --runs 3"
   )
   [ "$soak" = 1 ] && programs+=("bench/app/bench_soak --minutes 10")
 else
@@ -52,6 +54,7 @@ else
     "bench/app/bench_panneau --runs 2 --cpu-runs 1 --cpu-seconds 10"
     "bench/app/bench_generateurs --runs 2"
     "bench/app/bench_sequence --runs 1 --cpu-runs 1 --cpu-seconds 10"
+    "bench/run/bench_run --runs 1"
   )
   [ "$soak" = 1 ] && programs+=("bench/app/bench_soak --minutes 2")
 fi
