@@ -125,18 +125,6 @@ std::string Lecture(const MODULE3AFFICHEURS& m) {
     return texte;
 }
 
-EVENEMENT Ev(int h, int m, int s, int d, char sortie, char signe, int valeur) {
-    EVENEMENT e{};
-    e.Heure = h;
-    e.Minute = m;
-    e.Seconde = s;
-    e.Dixieme = d;
-    e.Sortie = sortie;
-    e.Signe = signe;
-    e.Valeur = valeur;
-    return e;
-}
-
 void Liste(std::initializer_list<EVENEMENT> evenements) {
     EffaceListe(Form1->Evenements);
     int k = 0;

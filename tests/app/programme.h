@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../evenement_test.h"
 #include "alimsim/server.h"
 #include "gui/messageboxrecorder.h"
 #include "sequence/evenement.h"
@@ -48,8 +49,6 @@ class Programme : public ::testing::Test {
 
 std::vector<std::string> Textes(const MessageBoxRecorder& boxes);
 
-// An event with its time fields, output, sign and magnitude; not numbered.
-EVENEMENT Ev(int h, int m, int s, int d, char sortie, char signe, int valeur);
 // Puts the events in the sequence list (numbered, in the mode in force) and shows them.
 void Liste(std::initializer_list<EVENEMENT> evenements);
 // The text of a cell of the sequence table: rows 1 to 1001, columns 1 to 3.

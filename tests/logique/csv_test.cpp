@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../evenement_test.h"
 #include "sequence/fichierseq.h"
 #include "sequence/liste.h"
 
@@ -21,18 +22,6 @@ class SequenceCsv : public ::testing::Test {
     std::unique_ptr<SEQUENCECSV> sequence_ = std::make_unique<SEQUENCECSV>();
     DEFAUTCSV defaut_;
 };
-
-EVENEMENT Ev(int h, int m, int s, int d, char sortie, char signe, int valeur) {
-    EVENEMENT e{};
-    e.Heure = h;
-    e.Minute = m;
-    e.Seconde = s;
-    e.Dixieme = d;
-    e.Sortie = sortie;
-    e.Signe = signe;
-    e.Valeur = valeur;
-    return e;
-}
 
 std::string Fichier(const char* mode, const std::string& ligne) {
     // A comment and a blank line before the event, so its line number is 5.
