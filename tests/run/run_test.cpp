@@ -320,6 +320,24 @@ TEST_F(Statuts, RefusedSetpointsEndTheRunWithStatus3) {
     EXPECT_NE(Erreur().find("3 refusés"), std::string::npos) << Erreur();
 }
 
+TEST_F(Statuts, ShortCircuitAtConnectIsRecordedAndItsSetpointsRefused) {
+    Ecrit(dossier / "s.csv", Csv(3, "0.1"));
+    supply.with([](alimsim::Engine& e) { e.state().shortMask = 4; });  // C
+    EXPECT_EQ(Execute({"--port", supply.devicePath(), "--rapport", "rapport.csv", "s.csv"}), 3)
+        << Erreur();
+    const std::vector<std::string> c = supply.commands();
+    ASSERT_GE(c.size(), 6u);
+    // The read-back of C meets the short circuit and asks which outputs are shorted.
+    EXPECT_EQ(std::vector<std::string>(c.begin(), c.begin() + 6),
+              (std::vector<std::string>{"r?", "A?", "B?", "C?", "I?", "s?"}));
+    const auto rangees = Rangees(Rapport());
+    ASSERT_EQ(rangees.size(), 3u);
+    EXPECT_EQ(rangees[0][7], "accepte");
+    EXPECT_EQ(rangees[1][7], "accepte");
+    EXPECT_EQ(rangees[2][7], "court-circuit");
+    EXPECT_EQ(c.back(), "v");  // the run ended: the keypad is freed
+}
+
 TEST_F(Statuts, LostLinkEndsTheRunWithStatus2WhereItHappened) {
     Ecrit(dossier / "s.csv", Csv(3, "0.1"));
     // The supply echoes B's setpoint and then says nothing.
