@@ -188,6 +188,94 @@ int Verifie(const SEQUENCERUN& seq, long boucle) {
     return kStatutFait;
 }
 
+// Plays the list from now on: relative mode at the planned moments counted from the start,
+// absolute mode at each event's time of day. kStatutFait, or how it stopped.
+int Deroule(SESSION& s, const SEQUENCERUN& sequence, const OPTIONSRUN& o, RAPPORTCYCLE& rapport,
+            AFFICHAGE& affichage, std::size_t& refus) {
+    int statut = kStatutFait;
+    if (!affichage.terminal) std::printf("%s\n", EnteteCsvRapport());
+    AUTOMATE a;
+    a.Absolu = sequence.mode == kModeAbsolu;
+    SYSTEMTIME heure;
+    GetLocalTime(&heure);
+    const int64_t debut = MonotonicMs();
+    CHRONORAPPORT chrono = CommenceChrono(debut, heure);
+    DemarreAutomate(a, o.boucle != 1, debut);
+    affichage.debutMs = debut;
+    long cycles = 0;
+    for (;;) {
+        // Relative mode: the planned moment of the next event, from the run's start, so
+        // the time of the exchanges never adds up.
+        const int idx = a.IndexEvenement;
+        bool attendu = true;
+        if (!a.Absolu)
+            attendu = AttendJusqua(debut + chrono.prochainPrevuMs, affichage);
+        else if (idx >= 0 && idx <= kDernierEvenement && sequence.liste[idx].NoLigne != 0)
+            attendu = AttendJusqua(EcheanceAbsolue(sequence.liste[idx]), affichage);
+        if (!attendu) {
+            statut = kStatutInterrompu;
+            break;
+        }
+        GetLocalTime(&heure);
+        const DEBUTPAS pas = CommencePas(a, sequence.liste, heure, true);
+        int code = kFait;
+        if (pas.applique >= 0) {
+            const EVENEMENT& e = sequence.liste[pas.applique];
+            code = AppliqueEvenementSession(s, e);
+            const LIGNERAPPORT l =
+                LigneEvenement(chrono, e, a.Absolu, DureeEvenementMs(e, false), s.derniere);
+            rapport.Ajoute(l);
+            if (l.issue != ISSUEEVENEMENT::Accepte) ++refus;
+            const int64_t retard = l.envoyeMs - l.prevuMs;
+            if (rapport.Nombre() == 1 || retard > affichage.retardMaxMs)
+                affichage.retardMaxMs = retard;
+            affichage.ligne = e.NoLigne;
+            if (affichage.terminal) {
+                Progression(affichage);
+            } else {
+                std::printf("%s\n", LigneCsvRapport(l).c_str());
+                std::fflush(stdout);
+            }
+        }
+        const bool actif = code != kLiaisonPerdue;
+        const FINPAS fin = AchevePas(a, sequence.liste, actif, MonotonicMs());
+        if (!actif) {
+            FermeLigne(affichage);
+            MessagePerte("ligne " + std::to_string(affichage.ligne) + " de " + o.fichier);
+            statut = kStatutLiaison;
+            break;
+        }
+        if (fin.finCycle) break;
+        if (a.RepriseBoucle == 1) {
+            ++cycles;
+            if (o.boucle > 0 && cycles >= o.boucle) {
+                ArreteAutomate(a);
+                break;
+            }
+            affichage.cycle = cycles + 1;
+        }
+    }
+    return statut;
+}
+
+// The final state's setpoints in the order A, B, C, each through the event checks. False when
+// the link was lost on the way.
+bool AppliqueEtatFinal(SESSION& s, const ETATFINAL& final, std::size_t& refus) {
+    for (int i = 0; i < 3 && !s.perdue; ++i) {
+        if (!final.donne[i]) continue;
+        if (AppliqueEvenementSession(s, final.evenement[i]) == kLiaisonPerdue) {
+            MessagePerte("état final");
+            return false;
+        }
+        if (s.derniere.issue != ISSUEEVENEMENT::Accepte) {
+            ++refus;
+            Message(std::string("état final : ") + final.evenement[i].Sortie + " " +
+                    MotIssue(s.derniere.issue));
+        }
+    }
+    return !s.perdue;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -237,84 +325,13 @@ int main(int argc, char** argv) {
         MessagePerte("à la connexion");
         statut = kStatutLiaison;
     } else {
-        if (!affichage.terminal) std::printf("%s\n", EnteteCsvRapport());
-        AUTOMATE a;
-        a.Absolu = seq->mode == kModeAbsolu;
-        SYSTEMTIME heure;
-        GetLocalTime(&heure);
-        const int64_t debut = MonotonicMs();
-        CHRONORAPPORT chrono = CommenceChrono(debut, heure);
-        DemarreAutomate(a, o.boucle != 1, debut);
-        affichage.debutMs = debut;
-        long cycles = 0;
-        for (;;) {
-            // Relative mode: the planned moment of the next event, from the run's start, so
-            // the time of the exchanges never adds up.
-            const int idx = a.IndexEvenement;
-            bool attendu = true;
-            if (!a.Absolu)
-                attendu = AttendJusqua(debut + chrono.prochainPrevuMs, affichage);
-            else if (idx >= 0 && idx <= kDernierEvenement && seq->liste[idx].NoLigne != 0)
-                attendu = AttendJusqua(EcheanceAbsolue(seq->liste[idx]), affichage);
-            if (!attendu) {
-                statut = kStatutInterrompu;
-                break;
-            }
-            GetLocalTime(&heure);
-            const DEBUTPAS pas = CommencePas(a, seq->liste, heure, true);
-            int code = kFait;
-            if (pas.applique >= 0) {
-                const EVENEMENT& e = seq->liste[pas.applique];
-                code = AppliqueEvenementSession(s, e);
-                const LIGNERAPPORT l =
-                    LigneEvenement(chrono, e, a.Absolu, DureeEvenementMs(e, false), s.derniere);
-                rapport.Ajoute(l);
-                if (l.issue != ISSUEEVENEMENT::Accepte) ++refus;
-                const int64_t retard = l.envoyeMs - l.prevuMs;
-                if (rapport.Nombre() == 1 || retard > affichage.retardMaxMs)
-                    affichage.retardMaxMs = retard;
-                affichage.ligne = e.NoLigne;
-                if (affichage.terminal) {
-                    Progression(affichage);
-                } else {
-                    std::printf("%s\n", LigneCsvRapport(l).c_str());
-                    std::fflush(stdout);
-                }
-            }
-            const bool actif = code != kLiaisonPerdue;
-            const FINPAS fin = AchevePas(a, seq->liste, actif, MonotonicMs());
-            if (!actif) {
-                FermeLigne(affichage);
-                MessagePerte("ligne " + std::to_string(affichage.ligne) + " de " + o.fichier);
-                statut = kStatutLiaison;
-                break;
-            }
-            if (fin.finCycle) break;
-            if (a.RepriseBoucle == 1) {
-                ++cycles;
-                if (o.boucle > 0 && cycles >= o.boucle) {
-                    ArreteAutomate(a);
-                    break;
-                }
-                affichage.cycle = cycles + 1;
-            }
-        }
+        statut = Deroule(s, *seq, o, rapport, affichage, refus);
         FermeLigne(affichage);
-        // As closing the window does; then the final state, each setpoint through the checks.
+        // As closing the window does; then the final state.
         if (statut != kStatutLiaison) {
             LibereClavierSession(s);
-            for (int i = 0; i < 3 && !s.perdue; ++i) {
-                if (!final.donne[i]) continue;
-                const int code = AppliqueEvenementSession(s, final.evenement[i]);
-                if (code == kLiaisonPerdue) {
-                    MessagePerte("état final");
-                    if (statut != kStatutInterrompu) statut = kStatutLiaison;
-                } else if (s.derniere.issue != ISSUEEVENEMENT::Accepte) {
-                    ++refus;
-                    Message(std::string("état final : ") + final.evenement[i].Sortie + " " +
-                            MotIssue(s.derniere.issue));
-                }
-            }
+            if (!AppliqueEtatFinal(s, final, refus) && statut != kStatutInterrompu)
+                statut = kStatutLiaison;
         }
     }
     FermeSession(s);

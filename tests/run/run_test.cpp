@@ -368,18 +368,19 @@ TEST_F(Interruption, SignalMidRunStopsReleasesTheKeypadAndWritesTheReport) {
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         supply.clearLog();
-        const pid_t pid =
-            Lance({"--port", supply.devicePath(), "--rapport", "rapport.csv", "s.csv"});
+        const pid_t pid = Lance({"--port", supply.devicePath(), "--rapport", "rapport.csv",
+                                 "--etat-final", "C=0", "s.csv"});
         ASSERT_TRUE(Attend([&] { return Consignes().size() >= 2; }));
         kill(pid, signal);
         EXPECT_EQ(Fin(pid), 130) << Erreur();
+        // The keypad freed, then the final state (a safe one, typically) sent all the same.
         const std::vector<std::string> c = supply.commands();
-        ASSERT_GE(c.size(), 2u);
-        EXPECT_EQ(c[c.size() - 2], "v?");
-        EXPECT_EQ(c.back(), "v");
+        ASSERT_GE(c.size(), 4u);
+        EXPECT_EQ(std::vector<std::string>(c.end() - 4, c.end()),
+                  (std::vector<std::string>{"v?", "v", "C+00", "C?"}));
         EXPECT_FALSE(supply.with([](alimsim::Engine& e) { return e.state().keypadLocked; }));
         const auto rangees = Rangees(Rapport());
-        EXPECT_EQ(rangees.size(), Consignes().size());
+        EXPECT_EQ(rangees.size(), Consignes().size() - 1);
         EXPECT_LT(rangees.size(), 30u);
         EXPECT_NE(Erreur().find("interrompu"), std::string::npos);
     }
