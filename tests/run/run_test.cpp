@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -340,18 +341,52 @@ TEST_F(Statuts, ShortCircuitAtConnectIsRecordedAndItsSetpointsRefused) {
 
 TEST_F(Statuts, LostLinkEndsTheRunWithStatus2WhereItHappened) {
     Ecrit(dossier / "s.csv", Csv(3, "0.1"));
-    // The supply echoes B's setpoint and then says nothing.
-    supply.with([](alimsim::Engine& e) { e.setAnswer("B+1e", ""); });
-    EXPECT_EQ(Execute({"--port", supply.devicePath(), "--rapport", "rapport.csv", "s.csv"}), 2);
-    const std::string erreur = Erreur();
-    EXPECT_NE(erreur.find("n'est pas connectée"), std::string::npos) << erreur;
-    EXPECT_NE(erreur.find("ligne 2"), std::string::npos) << erreur;
-    const auto rangees = Rangees(Rapport());
-    ASSERT_EQ(rangees.size(), 2u);
-    EXPECT_EQ(rangees[0][7], "accepte");
-    EXPECT_EQ(rangees[1][7], "liaison-perdue");
-    // Nothing after the lost answer: no C, no keypad release.
-    EXPECT_EQ(supply.commands().back(), "B+1e");
+    // Each fault lands once event 1 is read back, so it meets event 2's setpoint.
+    struct Panne {
+        const char* nom;
+        std::function<void(alimsim::PtyServer&)> applique;
+    };
+    const Panne pannes[] = {
+        {"supply fallen silent",
+         [](alimsim::PtyServer& p) {
+             p.with([](alimsim::Engine& e) { e.faults().silent = true; });
+         }},
+        {"line hung up between the echo of its CR and the answer",
+         [](alimsim::PtyServer& p) { p.hangUpAfter(5); }},
+        {"babbling line",
+         [](alimsim::PtyServer& p) {
+             p.with([](alimsim::Engine& e) { e.faults().babble = true; });
+         }},
+    };
+    for (const Panne& panne : pannes) {
+        SCOPED_TRACE(panne.nom);
+        supply.stop();
+        supply.with([](alimsim::Engine& e) {
+            e.faults() = {};
+            e.state() = {};
+            e.clearLog();
+        });
+        ASSERT_TRUE(supply.start());
+        bool faite = false;
+        supply.setOnCommand([&] {
+            const std::vector<std::string> c = supply.commands();
+            if (faite || c.size() < 2 || c[c.size() - 2] != "A+0a" || c.back() != "A?") return;
+            faite = true;
+            panne.applique(supply);
+        });
+        EXPECT_EQ(Execute({"--port", supply.devicePath(), "--rapport", "rapport.csv", "s.csv"}), 2);
+        supply.setOnCommand(nullptr);
+        const std::string erreur = Erreur();
+        EXPECT_NE(erreur.find("n'est pas connectée"), std::string::npos) << erreur;
+        EXPECT_NE(erreur.find("ligne 2"), std::string::npos) << erreur;
+        const auto rangees = Rangees(Rapport());
+        ASSERT_EQ(rangees.size(), 2u);
+        EXPECT_EQ(rangees[0][7], "accepte");
+        EXPECT_EQ(rangees[1][7], "liaison-perdue");
+        // Nothing after the lost answer: no C, no keypad release.
+        EXPECT_EQ(Consignes(), (std::vector<std::string>{"A+0a", "B+1e"}));
+        EXPECT_EQ(supply.commands().back(), "B+1e");
+    }
 }
 
 TEST_F(Statuts, SilentSupplyAtConnectIsStatus2) {
