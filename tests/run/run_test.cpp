@@ -273,6 +273,10 @@ TEST_F(Statuts, UsageAndFileErrorsSendNothing) {
     Ecrit(dossier / "faux.csv", "temps;sortie;valeur\n0.1;A;1.0\n0.1;D;1.0\n");
     Ecrit(dossier / "nul.csv", "temps;sortie;valeur\n");
     EcritSeq(dossier / "abs.seq", {Ev(1, 1, 0, 'A', '+', 10, kModeAbsolu)});
+    EVENEMENT heure25 = Ev(2, 0, 0, 'B', '+', 30, kModeAbsolu);
+    heure25.Heure = 25;
+    EcritSeq(dossier / "h25.seq", {Ev(1, 1, 0, 'A', '+', 10, kModeAbsolu), heure25});
+    EcritSeq(dossier / "d12.seq", {Ev(1, 1, 12, 'A', '+', 10, kModeAbsolu)});
     EcritSeq(dossier / "nul.seq",
              {Ev(1, 0, 0, 'A', '+', 10, kModeRelatif), Ev(2, 1, 0, 'B', '+', 30, kModeRelatif)});
     const std::string p = supply.devicePath();
@@ -290,6 +294,8 @@ TEST_F(Statuts, UsageAndFileErrorsSendNothing) {
         {{"--port", p, "--boucle", "2", "abs.seq"}, "mode relatif"},
         {{"--port", p, "--boucle", "-1", "s.csv"}, "--boucle"},
         {{"--port", p, "nul.seq"}, "nul.seq, ligne 1 : durée nulle"},
+        {{"--port", p, "h25.seq"}, "h25.seq, ligne 2 : heure du jour invalide"},
+        {{"--port", p, "d12.seq"}, "d12.seq, ligne 1 : dixième jamais atteint"},
         {{"--port", p, "--etat-final", "A=20", "s.csv"}, "--etat-final"},
         {{"--port", p, "--etat-final", "B=3,B=4", "s.csv"}, "deux fois"},
         {{"s.csv"}, "aucun port"},  // neither --port nor confcom.dat
