@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "../evenement_test.h"
 #include "alimsim/server.h"
 #include "link/etatalim.h"
 #include "sequence/evenement.h"
@@ -70,9 +71,12 @@ bool Attend(const std::function<bool()>& condition, int ms = 10000) {
     return true;
 }
 
-// A relative or absolute event of `s` seconds and `d` tenths.
-EVENEMENT Ev(int numero, int s, int d, char sortie, char signe, int valeur, uint8_t mode) {
-    return EVENEMENT{mode, {}, numero, 0, 0, s, d, sortie, signe, {}, valeur};
+// The shared builder's event of `s` seconds and `d` tenths, numbered, in `mode`.
+EVENEMENT EvNumerote(int numero, int s, int d, char sortie, char signe, int valeur, uint8_t mode) {
+    EVENEMENT e = Ev(0, 0, s, d, sortie, signe, valeur);
+    e.NoLigne = numero;
+    e.Mode = mode;
+    return e;
 }
 
 void EcritSeq(const fs::path& p, const std::vector<EVENEMENT>& evenements) {
@@ -272,13 +276,13 @@ TEST_F(Statuts, UsageAndFileErrorsSendNothing) {
     Ecrit(dossier / "s.csv", Csv(3, "0.1"));
     Ecrit(dossier / "faux.csv", "temps;sortie;valeur\n0.1;A;1.0\n0.1;D;1.0\n");
     Ecrit(dossier / "nul.csv", "temps;sortie;valeur\n");
-    EcritSeq(dossier / "abs.seq", {Ev(1, 1, 0, 'A', '+', 10, kModeAbsolu)});
-    EVENEMENT heure25 = Ev(2, 0, 0, 'B', '+', 30, kModeAbsolu);
+    EcritSeq(dossier / "abs.seq", {EvNumerote(1, 1, 0, 'A', '+', 10, kModeAbsolu)});
+    EVENEMENT heure25 = EvNumerote(2, 0, 0, 'B', '+', 30, kModeAbsolu);
     heure25.Heure = 25;
-    EcritSeq(dossier / "h25.seq", {Ev(1, 1, 0, 'A', '+', 10, kModeAbsolu), heure25});
-    EcritSeq(dossier / "d12.seq", {Ev(1, 1, 12, 'A', '+', 10, kModeAbsolu)});
-    EcritSeq(dossier / "nul.seq",
-             {Ev(1, 0, 0, 'A', '+', 10, kModeRelatif), Ev(2, 1, 0, 'B', '+', 30, kModeRelatif)});
+    EcritSeq(dossier / "h25.seq", {EvNumerote(1, 1, 0, 'A', '+', 10, kModeAbsolu), heure25});
+    EcritSeq(dossier / "d12.seq", {EvNumerote(1, 1, 12, 'A', '+', 10, kModeAbsolu)});
+    EcritSeq(dossier / "nul.seq", {EvNumerote(1, 0, 0, 'A', '+', 10, kModeRelatif),
+                                   EvNumerote(2, 1, 0, 'B', '+', 30, kModeRelatif)});
     const std::string p = supply.devicePath();
     struct Cas {
         std::vector<std::string> args;
@@ -310,9 +314,10 @@ TEST_F(Statuts, UsageAndFileErrorsSendNothing) {
 
 TEST_F(Statuts, RefusedSetpointsEndTheRunWithStatus3) {
     // B refused by the supply; C 15.1 V and A with a minus refused before sending.
-    EcritSeq(dossier / "r.seq",
-             {Ev(1, 0, 1, 'B', '+', 30, kModeRelatif), Ev(2, 0, 1, 'C', '+', 151, kModeRelatif),
-              Ev(3, 0, 1, 'A', '-', 10, kModeRelatif), Ev(4, 0, 1, 'C', '-', 25, kModeRelatif)});
+    EcritSeq(dossier / "r.seq", {EvNumerote(1, 0, 1, 'B', '+', 30, kModeRelatif),
+                                 EvNumerote(2, 0, 1, 'C', '+', 151, kModeRelatif),
+                                 EvNumerote(3, 0, 1, 'A', '-', 10, kModeRelatif),
+                                 EvNumerote(4, 0, 1, 'C', '-', 25, kModeRelatif)});
     supply.with([](alimsim::Engine& e) { e.setAnswer("B+1e", "Dep>"); });
     EXPECT_EQ(Execute({"--port", supply.devicePath(), "--rapport", "rapport.csv", "r.seq"}), 3)
         << Erreur();
