@@ -22,12 +22,6 @@
 
 namespace {
 
-// Time-outs of every exchange, in milliseconds: between bytes, and the constant part of a
-// read's and of a write's total time-out.
-constexpr DWORD kTimeOutIntervalle = 50;
-constexpr DWORD kTimeOutLecture = 50;
-constexpr DWORD kTimeOutEcriture = 50;
-
 constexpr UINT kBoiteErreur = MB_ICONERROR | MB_TASKMODAL | MB_OK;
 
 void Boite(const char* texte, const char* titre, UINT type = kBoiteErreur) {
@@ -152,9 +146,7 @@ void TForm1::OuvreCommunication() {
     MenuCommConfig->setEnabled(false);
 
     GetCommTimeouts(PortComm, &TimeOuts);
-    TimeOuts.ReadIntervalTimeout = kTimeOutIntervalle;
-    TimeOuts.ReadTotalTimeoutConstant = kTimeOutLecture;
-    TimeOuts.WriteTotalTimeoutConstant = kTimeOutEcriture;
+    FixeTimeOutsEchange(TimeOuts);
     SetCommTimeouts(PortComm, &TimeOuts);
 
     TAMPONECHANGE t;

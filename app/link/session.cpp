@@ -10,10 +10,6 @@
 
 namespace {
 
-// Time-outs of every exchange, as the window's connect sets them: between bytes, and the
-// constant part of a read's and of a write's total time-out.
-constexpr DWORD kTimeOutMs = 50;
-
 void NoteRelecture(SESSION& s, const SORTIEALIM& sortie) {
     if (!s.lectureValide) return;
     s.derniere.relu = true;
@@ -30,6 +26,12 @@ void Decide(SESSION& s, ISSUEEVENEMENT issue) {
 }
 
 }  // namespace
+
+void FixeTimeOutsEchange(COMMTIMEOUTS& t) {
+    t.ReadIntervalTimeout = kTimeOutEchangeMs;
+    t.ReadTotalTimeoutConstant = kTimeOutEchangeMs;
+    t.WriteTotalTimeoutConstant = kTimeOutEchangeMs;
+}
 
 bool EstBavardage(const TAMPONECHANGE& t, int64_t dureeMs) {
     if (dureeMs < TRESSEL_ANSWER_TOTAL_MS) return false;
@@ -78,9 +80,7 @@ int OuvreSession(SESSION& s, const char* port) {
     }
     COMMTIMEOUTS to{};
     GetCommTimeouts(s.port, &to);
-    to.ReadIntervalTimeout = kTimeOutMs;
-    to.ReadTotalTimeoutConstant = kTimeOutMs;
-    to.WriteTotalTimeoutConstant = kTimeOutMs;
+    FixeTimeOutsEchange(to);
     SetCommTimeouts(s.port, &to);
 
     TAMPONECHANGE t;

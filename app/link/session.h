@@ -8,6 +8,7 @@
 #include "link/etatalim.h"
 #include "sequence/evenement.h"
 #include "sequence/rapport.h"
+#include "system/comm.h"
 #include "system/types.h"
 
 // Largest setpoint sent, in tenths of a volt, either sign.
@@ -20,6 +21,11 @@ struct SESSION {
     ISSUEAPPLICATION derniere{};  // what became of the last setpoint
     bool perdue = false;          // the supply stopped answering: nothing more is sent
 };
+
+// Time-outs of every exchange, in milliseconds: between bytes, and the constant part of a
+// read's and of a write's total time-out; the multipliers stay as the port reported them.
+constexpr DWORD kTimeOutEchangeMs = 50;
+void FixeTimeOutsEchange(COMMTIMEOUTS& t);
 
 // An answer phase that ran to the line library's total bound without its prompt was junk
 // streaming in, not an answer: the supply is not there to talk to.
