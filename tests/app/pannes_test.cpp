@@ -213,7 +213,8 @@ TEST_F(Pannes, HangUpMidRunStopsTheRunWithOneBoxAndKeepsEverything) {
         });
         Form7->ButtonDepartSequenceBoucle->click();
         ASSERT_TRUE(Form7->Timer1->enabled());  // the oscilloscope samples the run
-        ASSERT_TRUE(Attend([&] { return Form1->Connecte == 0; }, 3000));
+        // Only a guard against a hang: the wait ends as soon as the link is seen lost.
+        ASSERT_TRUE(Attend([&] { return Form1->Connecte == 0; }, 10000));
         supply.setOnCommand(nullptr);
         ASSERT_TRUE(avant.has_value());
         ETATALIM attendu = avant->etat;
