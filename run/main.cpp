@@ -105,18 +105,12 @@ bool AttendJusqua(int64_t echeanceMs, AFFICHAGE& affichage) {
     }
 }
 
-int64_t JourMs(const SYSTEMTIME& h) {
-    return ((int64_t{h.wHour} * 60 + h.wMinute) * 60 + h.wSecond) * 1000 + h.wMilliseconds;
-}
-
 // Monotonic moment at which the local clock next shows the event's tenth (now when it does).
 int64_t EcheanceAbsolue(const EVENEMENT& e) {
     SYSTEMTIME h;
     GetLocalTime(&h);
     if (HeureAtteinte(e, h)) return MonotonicMs();
-    const int64_t cible =
-        ((int64_t{e.Heure} * 60 + e.Minute) * 60 + e.Seconde) * 1000 + int64_t{e.Dixieme} * 100;
-    int64_t attente = cible - JourMs(h);
+    int64_t attente = HeureDuJourMs(e) - HeureDuJourMs(h);
     if (attente < 0) attente += kJourMs;  // passed today: tomorrow, as the window waits
     return MonotonicMs() + attente;
 }
@@ -172,10 +166,7 @@ int Verifie(const SEQUENCERUN& seq, long boucle) {
     std::printf("%d événements, mode %s\n", seq.nombre, absolu ? "absolu" : "relatif");
     for (int i = 0; i < seq.nombre; ++i) {
         const EVENEMENT& e = seq.liste[i];
-        const int64_t temps = absolu
-                                  ? ((int64_t{e.Heure} * 60 + e.Minute) * 60 + e.Seconde) * 1000 +
-                                        int64_t{e.Dixieme} * 100
-                                  : DureeEvenementMs(e, false);
+        const int64_t temps = absolu ? HeureDuJourMs(e) : DureeEvenementMs(e, false);
         const int64_t v = e.Valeur;
         std::printf("%4d  %s  %c  %c%" PRId64 ".%" PRId64 " V\n", e.NoLigne,
                     TexteDuree(temps).c_str(), e.Sortie, e.Signe, v / 10, v % 10);

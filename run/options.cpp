@@ -34,10 +34,6 @@ std::string Ligne(const std::string& chemin, int ligne, const std::string& texte
     return chemin + ", ligne " + std::to_string(ligne) + " : " + texte;
 }
 
-int64_t HeureDuJourMs(const EVENEMENT& e) {
-    return ((int64_t{e.Heure} * 60 + e.Minute) * 60 + e.Seconde) * 1000 + int64_t{e.Dixieme} * 100;
-}
-
 }  // namespace
 
 const char* TexteAide() {

@@ -6,22 +6,22 @@
 #include "link/form5.h"
 #include "link/session.h"
 #include "sequence/form7.h"
-#include "system/clock.h"
 #include "system/messagebox.h"
-#include "system/sysinfo.h"
 
 void TForm1::AppliqueEvenement(const EVENEMENT* evenement) {
-    // Not sent unless EnvoieConsigne says otherwise below.
-    DerniereApplication = ISSUEAPPLICATION{};
-    DerniereApplication.issue = ISSUEEVENEMENT::Saute;
-    DerniereApplication.ecritMs = MonotonicMs();
-    GetLocalTime(&DerniereApplication.heure);
+    // What is not handed to EnvoieConsigne, which records its own outcome, is decided here.
     CONSIGNEEVENEMENT c{};
-    if (!ConsigneDEvenement(EtatAlim, *evenement, c)) return;
+    if (!ConsigneDEvenement(EtatAlim, *evenement, c)) {
+        DerniereApplication = IssueDecidee(ISSUEEVENEMENT::Saute);
+        return;
+    }
     SortieCourante = c.sortie;
     if (!c.dansLimites) {
-        if (!Form5->AfficheDepassements()) return;
-        DerniereApplication.issue = ISSUEEVENEMENT::HorsLimites;
+        if (!Form5->AfficheDepassements()) {
+            DerniereApplication = IssueDecidee(ISSUEEVENEMENT::Saute);
+            return;
+        }
+        DerniereApplication = IssueDecidee(ISSUEEVENEMENT::HorsLimites);
         Form7->ButtonFinSequence->click();
         MessageBoxA(nullptr, "Hors caractéristiques !", "DEPASSEMENT",
                     MB_ICONERROR | MB_TASKMODAL | MB_OK | MB_HELP);

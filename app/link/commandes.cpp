@@ -102,6 +102,16 @@ bool DecodeCourtCircuit(const TAMPONECHANGE& t, int& code, uint8_t drapeaux[3]) 
     return false;
 }
 
+int NoteCourtCircuit(ETATALIM& etat, const TAMPONECHANGE& t) {
+    int code = 0;
+    uint8_t drapeaux[3];
+    if (DecodeCourtCircuit(t, code, drapeaux)) {
+        const std::array<SORTIEALIM*, 3> sorties = Sorties(etat);
+        for (int i = 0; i < 3; ++i) sorties[i]->CourtCircuit = drapeaux[i];
+    }
+    return code;
+}
+
 SORTIEALIM* SortieDeLettre(ETATALIM& etat, char lettre) {
     switch (lettre) {
         case 'A':

@@ -67,6 +67,10 @@ void FormeLitVerrou(TAMPONECHANGE& t);
 // not one of the eight known ones, the code then being the byte difference with "ABC>".
 [[nodiscard]] bool DecodeCourtCircuit(const TAMPONECHANGE& t, int& code, uint8_t drapeaux[3]);
 
+// Decodes a short-circuit answer and, when it is a known one, records its flags in the outputs
+// of `etat`. Returns the code, as DecodeCourtCircuit gives it.
+[[nodiscard]] int NoteCourtCircuit(ETATALIM& etat, const TAMPONECHANGE& t);
+
 // Record of the output with that letter, or null.
 [[nodiscard]] SORTIEALIM* SortieDeLettre(ETATALIM& etat, char lettre);
 // The output the supply shows, by `Selection`; output A for any other letter.

@@ -4,17 +4,13 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-#include <algorithm>
-#include <cstdint>
 #include <cstdio>
 
 #include "fenetres.h"
 #include "form1.h"
 #include "link/form5.h"
 #include "sequence/form7.h"
-#include "system/clock.h"
 #include "system/messagebox.h"
-#include "system/sysinfo.h"
 
 namespace {
 
@@ -33,12 +29,11 @@ int TForm1::EnvoieConsigne(SORTIEALIM& sortie, uint32_t valeur) {
 int TForm1::EnvoieConsigne(SORTIEALIM& sortie, char signe, uint32_t valeur) {
     TAMPONECHANGE t;
     FormeConsigne(t, sortie.Nom[0], signe, valeur);
+    // The outcome is settled below; a value refused here is out of range, one the supply
+    // refuses with "Dep>" is refused.
     ISSUEAPPLICATION& issue = DerniereApplication;
-    issue = ISSUEAPPLICATION{};
-    issue.ecritMs = MonotonicMs();
-    GetLocalTime(&issue.heure);
+    issue = IssueDecidee(ISSUEEVENEMENT::HorsLimites);
     if (valeur > kValeurMax) {
-        issue.issue = ISSUEEVENEMENT::HorsLimites;
         std::snprintf(t.texte, sizeof t.texte, "%s", kRepDepassement);
     } else {
         Echange(t, kCmdConsigne);
@@ -46,7 +41,7 @@ int TForm1::EnvoieConsigne(SORTIEALIM& sortie, char signe, uint32_t valeur) {
             issue.issue = ISSUEEVENEMENT::LiaisonPerdue;
             return kLiaisonPerdue;
         }
-        issue.issue = ISSUEEVENEMENT::Refuse;
+        if (EstReponse(t, kRepDepassement)) issue.issue = ISSUEEVENEMENT::Refuse;
     }
 
     if (EstReponse(t, kRepDepassement)) {
@@ -89,10 +84,7 @@ int TForm1::EnvoieConsigne(SORTIEALIM& sortie, char signe, uint32_t valeur) {
 }
 
 void TForm1::NoteRelecture(const SORTIEALIM& sortie) {
-    if (!DerniereLectureValide) return;
-    DerniereApplication.relu = true;
-    const int32_t v = static_cast<int32_t>(std::min<uint32_t>(sortie.Valeur, INT32_MAX));
-    DerniereApplication.valeurRelue = sortie.Signe == '-' ? -v : v;
+    if (DerniereLectureValide) NoteValeurRelue(DerniereApplication, sortie);
 }
 
 void TForm1::Memorise(char lettre) {

@@ -96,13 +96,7 @@ int TForm1::InterrogeCourtCircuit(bool& repondu) {
     FormeCourtCircuit(t);
     Echange(t, kCmdCourtCircuit);
     repondu = !EstVide(t);
-    int code = 0;
-    uint8_t drapeaux[3];
-    if (DecodeCourtCircuit(t, code, drapeaux)) {
-        const std::array<SORTIEALIM*, 3> sorties = Sorties(EtatAlim);
-        for (int i = 0; i < 3; ++i) sorties[i]->CourtCircuit = drapeaux[i];
-    }
-    return code;
+    return NoteCourtCircuit(EtatAlim, t);
 }
 
 int TForm1::LitCourtCircuit() {

@@ -11,18 +11,7 @@
 namespace {
 
 void NoteRelecture(SESSION& s, const SORTIEALIM& sortie) {
-    if (!s.lectureValide) return;
-    s.derniere.relu = true;
-    const int32_t v = static_cast<int32_t>(sortie.Valeur > INT32_MAX ? INT32_MAX : sortie.Valeur);
-    s.derniere.valeurRelue = sortie.Signe == '-' ? -v : v;
-}
-
-// Issue of a setpoint decided now.
-void Decide(SESSION& s, ISSUEEVENEMENT issue) {
-    s.derniere = ISSUEAPPLICATION{};
-    s.derniere.issue = issue;
-    s.derniere.ecritMs = MonotonicMs();
-    GetLocalTime(&s.derniere.heure);
+    if (s.lectureValide) NoteValeurRelue(s.derniere, sortie);
 }
 
 }  // namespace
@@ -119,12 +108,7 @@ int LitSortieSession(SESSION& s, SORTIEALIM& sortie) {
         FormeCourtCircuit(t);
         EchangeSession(s, t, kCmdCourtCircuit);
         if (EstVide(t)) return s.perdue = true, kLiaisonPerdue;
-        int code = 0;
-        uint8_t drapeaux[3];
-        if (DecodeCourtCircuit(t, code, drapeaux)) {
-            const auto sorties = Sorties(s.etat);
-            for (int i = 0; i < 3; ++i) sorties[i]->CourtCircuit = drapeaux[i];
-        }
+        static_cast<void>(NoteCourtCircuit(s.etat, t));
         return kFait;
     }
     SORTIEALIM* homologue = SortieDeLettre(s.etat, sortie.Nom[0]);
@@ -140,7 +124,7 @@ int LitSortieSession(SESSION& s, SORTIEALIM& sortie) {
 int EnvoieConsigneSession(SESSION& s, SORTIEALIM& sortie, char signe, uint32_t valeur) {
     TAMPONECHANGE t;
     FormeConsigne(t, sortie.Nom[0], signe, valeur);
-    Decide(s, ISSUEEVENEMENT::HorsLimites);
+    s.derniere = IssueDecidee(ISSUEEVENEMENT::HorsLimites);
     if (valeur <= kLimiteConsigne) {
         EchangeSession(s, t, kCmdConsigne);
         if (EstVide(t) || EstReponse(t, kRepErreurLecture)) {
@@ -168,11 +152,11 @@ int EnvoieConsigneSession(SESSION& s, SORTIEALIM& sortie, char signe, uint32_t v
 int AppliqueEvenementSession(SESSION& s, const EVENEMENT& e) {
     CONSIGNEEVENEMENT c{};
     if (!ConsigneDEvenement(s.etat, e, c)) {
-        Decide(s, ISSUEEVENEMENT::Saute);
+        s.derniere = IssueDecidee(ISSUEEVENEMENT::Saute);
         return kFait;
     }
     if (!c.dansLimites) {
-        Decide(s, ISSUEEVENEMENT::HorsLimites);
+        s.derniere = IssueDecidee(ISSUEEVENEMENT::HorsLimites);
         const int relu = LitSortieSession(s, *c.sortie);
         NoteRelecture(s, *c.sortie);
         return relu == kLiaisonPerdue ? kLiaisonPerdue : kArrete;

@@ -114,9 +114,10 @@ void TForm7::DemarreCycle(bool boucle) {
     // Each start is a new run, with a report of its own.
     SYSTEMTIME heure;
     HeureLocaleSequence(&heure);
+    const int64_t maintenant = MonotonicMs();
     RapportSequence.Efface();
-    ChronoSequence = CommenceChrono(MonotonicMs(), heure);
-    DemarreAutomate(AutomateSequence, boucle, MonotonicMs());
+    ChronoSequence = CommenceChrono(maintenant, heure);
+    DemarreAutomate(AutomateSequence, boucle, maintenant);
     Timer->setInterval(AutomateSequence.IntervalleMs);
     Timer->setEnabled(true);
     for (QPushButton* b :
@@ -240,6 +241,5 @@ void TForm7::Button1Click() {
 
 void TForm7::MenuTempoFichierRapportClick() {
     FormRapport->Affiche(&RapportSequence);
-    CentreSurEcran(FormRapport);
     FormRapport->exec();
 }

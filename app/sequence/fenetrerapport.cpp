@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -46,6 +47,11 @@ FenetreRapport::FenetreRapport(QWidget* parent) : QDialog(parent) {
     connect(ButtonExporter, &QPushButton::clicked, this,
             [this] { static_cast<void>(ExporteCsv()); });
     connect(ButtonFermer, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void FenetreRapport::showEvent(QShowEvent* event) {
+    CentreSurEcran(this);  // at every showing, whatever its owner
+    QDialog::showEvent(event);
 }
 
 void FenetreRapport::Affiche(const RAPPORTCYCLE* rapport) {

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QLabel;
+class QShowEvent;
 class QPushButton;
 class QTableWidget;
 #include "sequence/rapport.h"
@@ -27,6 +28,9 @@ class FenetreRapport : public QDialog {
     QLabel* Resume;
     QPushButton* ButtonExporter;
     QPushButton* ButtonFermer;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
 
   private:
     const RAPPORTCYCLE* rapport_ = nullptr;

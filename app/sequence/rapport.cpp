@@ -1,8 +1,12 @@
 #include "sequence/rapport.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+
+#include "sequence/temps.h"
+#include "system/clock.h"
 
 namespace {
 
@@ -51,10 +55,22 @@ RESUMERAPPORT ResumeRapport(const RAPPORTCYCLE& rapport) {
     return r;
 }
 
+ISSUEAPPLICATION IssueDecidee(ISSUEEVENEMENT issue) {
+    ISSUEAPPLICATION i{};
+    i.issue = issue;
+    i.ecritMs = MonotonicMs();
+    GetLocalTime(&i.heure);
+    return i;
+}
+
+void NoteValeurRelue(ISSUEAPPLICATION& issue, const SORTIEALIM& sortie) {
+    issue.relu = true;
+    const int32_t v = static_cast<int32_t>(std::min<uint32_t>(sortie.Valeur, INT32_MAX));
+    issue.valeurRelue = sortie.Signe == '-' ? -v : v;
+}
+
 CHRONORAPPORT CommenceChrono(int64_t maintenantMs, const SYSTEMTIME& heure) {
-    const int64_t jour = ((int64_t{heure.wHour} * 60 + heure.wMinute) * 60 + heure.wSecond) * 1000 +
-                         heure.wMilliseconds;
-    return {maintenantMs, jour, 0};
+    return {maintenantMs, HeureDuJourMs(heure), 0};
 }
 
 LIGNERAPPORT LigneEvenement(CHRONORAPPORT& chrono, const EVENEMENT& e, bool absolu, int32_t dureeMs,
@@ -66,9 +82,7 @@ LIGNERAPPORT LigneEvenement(CHRONORAPPORT& chrono, const EVENEMENT& e, bool abso
     l.valeur = static_cast<int32_t>(e.Signe == '-' ? -v : v);
     if (absolu) {
         // Fields a file may hold are not checked here: the row says what was planned.
-        const int64_t jour =
-            ((int64_t{e.Heure} * 60 + e.Minute) * 60 + e.Seconde) * 1000 + int64_t{e.Dixieme} * 100;
-        l.prevuMs = jour - chrono.debutJourMs;
+        l.prevuMs = HeureDuJourMs(e) - chrono.debutJourMs;
     } else {
         l.prevuMs = chrono.prochainPrevuMs;
         chrono.prochainPrevuMs += dureeMs;

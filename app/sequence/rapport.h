@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "link/etatalim.h"
 #include "sequence/evenement.h"
 #include "system/sysinfo.h"
 
@@ -28,6 +29,11 @@ struct ISSUEAPPLICATION {
     bool relu;            // a value was read back after it
     int32_t valeurRelue;  // tenths of a volt, signed
 };
+
+// An outcome decided now: the monotonic and local clocks read, nothing read back yet.
+[[nodiscard]] ISSUEAPPLICATION IssueDecidee(ISSUEEVENEMENT issue);
+// The output's record as a read-back left it, as the value read back.
+void NoteValeurRelue(ISSUEAPPLICATION& issue, const SORTIEALIM& sortie);
 
 struct LIGNERAPPORT {
     int32_t ligne;     // the event's line number

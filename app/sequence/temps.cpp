@@ -34,6 +34,14 @@ int32_t DureeEvenementMs(const EVENEMENT& e, bool windows9x) {
     return static_cast<int32_t>(total);
 }
 
+int64_t HeureDuJourMs(const EVENEMENT& e) {
+    return ((int64_t{e.Heure} * 60 + e.Minute) * 60 + e.Seconde) * 1000 + int64_t{e.Dixieme} * 100;
+}
+
+int64_t HeureDuJourMs(const SYSTEMTIME& h) {
+    return ((int64_t{h.wHour} * 60 + h.wMinute) * 60 + h.wSecond) * 1000 + h.wMilliseconds;
+}
+
 bool HeureAtteinte(const EVENEMENT& e, const SYSTEMTIME& maintenant) {
     return maintenant.wHour == e.Heure && maintenant.wMinute == e.Minute &&
            maintenant.wSecond == e.Seconde && maintenant.wMilliseconds / 100 == e.Dixieme;

@@ -19,5 +19,10 @@
 // Values a file may hold that give a negative total give 0; more than INT32_MAX gives INT32_MAX.
 [[nodiscard]] int32_t DureeEvenementMs(const EVENEMENT& e, bool windows9x);
 
+// An event's time of day (absolute mode) and a local time, in ms since midnight; the event's
+// fields are taken as they are, without the 9x correction or any range check.
+[[nodiscard]] int64_t HeureDuJourMs(const EVENEMENT& e);
+[[nodiscard]] int64_t HeureDuJourMs(const SYSTEMTIME& h);
+
 // Whether the local time shows the event's time of day to the tenth.
 [[nodiscard]] bool HeureAtteinte(const EVENEMENT& e, const SYSTEMTIME& maintenant);
