@@ -1,6 +1,5 @@
 #include "sequence/fenetrerapport.h"
 
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -10,11 +9,9 @@
 #include <algorithm>
 #include <string>
 
-#include "gui/filedialog.h"
 #include "saisies.h"
+#include "sequence/form7.h"
 #include "sequence/rapport.h"
-#include "system/messagebox.h"
-#include "system/recordfile.h"
 
 namespace {
 
@@ -82,22 +79,6 @@ void FenetreRapport::Affiche(const RAPPORTCYCLE* rapport) {
 }
 
 bool FenetreRapport::ExporteCsv() {
-    if (rapport_ == nullptr) return false;
-    FileDialogRequest d;
-    d.kind = FileDialogRequest::Kind::Save;
-    d.owner = this;
-    d.title = "Exporter CSV...";
-    d.filter = "Fichiers CSV (*.csv)|*.csv";
-    d.defaultExt = "csv";
-    d.options = FileDialogRequest::OverwritePrompt | FileDialogRequest::HideReadOnly |
-                FileDialogRequest::PathMustExist | FileDialogRequest::NoDereferenceLinks;
-    std::string chemin;
-    if (!RunFileDialog(d, chemin)) return false;
-    const std::string csv = CsvRapport(*rapport_);
-    if (WriteRecordFile(chemin.c_str(), csv.data(), csv.size()) == TRUE) return true;
-    const std::string nom = QFileInfo(QString::fromStdString(chemin)).fileName().toStdString();
-    const std::string texte = "Impossible d'enregistrer le fichier « " + nom + " ».";
-    MessageBoxA(nullptr, texte.c_str(), "Rapport du dernier cycle",
-                MB_ICONERROR | MB_TASKMODAL | MB_OK);
-    return false;
+    return rapport_ != nullptr &&
+           EnregistreCsv(this, CsvRapport(*rapport_), "Rapport du dernier cycle");
 }

@@ -55,14 +55,15 @@ void Signale(const std::string& texte, UINT icone, const char* titre = kTitreBoi
 
 // Replaces the file with `taille` bytes, never leaving it half written; a failure is said in a
 // box of that title.
-void Enregistre(const std::string& chemin, const void* octets, std::size_t taille,
+bool Enregistre(const std::string& chemin, const void* octets, std::size_t taille,
                 const char* titre) {
     const bool existait = QFileInfo::exists(QString::fromStdString(chemin));
-    if (WriteRecordFile(chemin.c_str(), octets, taille) != TRUE)
-        Signale("Impossible d'enregistrer le fichier « " + NomCourt(chemin) + " ». " +
-                    (existait ? "Le fichier existant n'a pas été modifié."
-                              : "Le fichier n'a pas pu être écrit."),
-                MB_ICONERROR, titre);
+    if (WriteRecordFile(chemin.c_str(), octets, taille) == TRUE) return true;
+    Signale("Impossible d'enregistrer le fichier « " + NomCourt(chemin) + " ». " +
+                (existait ? "Le fichier existant n'a pas été modifié."
+                          : "Le fichier n'a pas pu être écrit."),
+            MB_ICONERROR, titre);
+    return false;
 }
 
 // What every load ends with: the table from row 1, and the mode set through its menu item (the
@@ -180,12 +181,19 @@ void TForm7::MenuTempoFichierImporterCsvClick() {
     if (Form1->Connecte == 1) Form1->RedessinePanneau();
 }
 
+bool EnregistreCsv(QWidget* proprietaire, const std::string& texte, const char* titreBoite) {
+    FileDialogRequest d = Demande(FileDialogRequest::Kind::Save, "Exporter CSV...",
+                                  kOptionsEnregistrement, kFiltreCsv, kExtensionCsv);
+    d.owner = proprietaire;
+    std::string chemin;
+    return RunFileDialog(d, chemin) && Enregistre(chemin, texte.data(), texte.size(), titreBoite);
+}
+
 void TForm7::MenuTempoFichierExporterCsvClick() {
     // Nothing is asked for a list the format cannot hold: the box names its first such event.
     std::string texte;
     DEFAUTCSV defaut;
     const uint8_t mode = MenuTempoTempsRelatif->isChecked() ? kModeRelatif : kModeAbsolu;
-    std::string chemin;
     if (!EcritSequenceCsv(Form1->Evenements, mode, texte, defaut)) {
         char message[512];
         std::snprintf(message, sizeof message,
@@ -193,10 +201,8 @@ void TForm7::MenuTempoFichierExporterCsvClick() {
                       "écrit.",
                       defaut.ligne, defaut.texte);
         Signale(message, MB_ICONERROR, kTitreBoiteCsv);
-    } else if (RunFileDialog(Demande(FileDialogRequest::Kind::Save, "Exporter CSV...",
-                                     kOptionsEnregistrement, kFiltreCsv, kExtensionCsv),
-                             chemin)) {
-        Enregistre(chemin, texte.data(), texte.size(), kTitreBoiteCsv);
+    } else {
+        static_cast<void>(EnregistreCsv(nullptr, texte, kTitreBoiteCsv));
     }
     if (Form1->Connecte == 1) Form1->RedessinePanneau();
 }

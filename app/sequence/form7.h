@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <cstdint>
+#include <string>
 
 #include "sequence/automate.h"
 #include "sequence/evenement.h"
@@ -204,6 +205,11 @@ class TForm7 : public QDialog {
 
     EVENEMENT Courant_{};  // the main window's work record
 };
+
+// Asks for a CSV file to save under (the save dialog over `proprietaire`, or none) and writes
+// `texte` there, never half; a failure is said in a box captioned `titreBoite`. False when
+// cancelled or not written (sequence/fichiers.cpp).
+bool EnregistreCsv(QWidget* proprietaire, const std::string& texte, const char* titreBoite);
 
 // The local time the runner compares in absolute mode; tests put a clock of their own here.
 extern void (*HeureLocaleSequence)(SYSTEMTIME*);
