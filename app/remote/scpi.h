@@ -1,0 +1,171 @@
+// The remote command language: a client's bytes cut into lines, each line parsed into SCPI
+// commands, each command run on a target (the window's link, or the windowless session), the
+// answers and the error queue of one client. No I/O and no Qt: the servers only move bytes.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Longest command line taken, its LF excluded; a longer one is dropped whole with -223.
+constexpr size_t kLongueurLigneScpi = 1024;
+// Errors a client's queue holds; one more replaces the newest with -350 "Queue overflow".
+constexpr int kTailleFileErreurs = 16;
+constexpr uint16_t kPortScpiDefaut = 5025;
+constexpr int kClientsScpiMax = 4;
+// Lines of one client run per pass of the event loop: a client that floods waits its turn.
+constexpr int kLignesParPasse = 4;
+
+// Error codes: the standard's negative ones, the device's own positive.
+enum CodeErreurScpi : int16_t {
+    kScpiAucuneErreur = 0,
+    kScpiSyntaxe = -102,            // "Syntax error"
+    kScpiTypeDonnee = -104,         // "Data type error"
+    kScpiParametreInterdit = -108,  // "Parameter not allowed"
+    kScpiParametreManquant = -109,  // "Missing parameter"
+    kScpiEnteteInconnue = -113,     // "Undefined header"
+    kScpiExecution = -200,          // "Execution error"
+    kScpiConflit = -221,            // "Settings conflict"
+    kScpiHorsLimites = -222,        // "Data out of range"
+    kScpiTropDeDonnees = -223,      // "Too much data"
+    kScpiValeurIllegale = -224,     // "Illegal parameter value"
+    kScpiMateriel = -240,           // "Hardware error"
+    kScpiFilePleine = -350,         // "Queue overflow"
+    kScpiCourtCircuit = 301,        // "Court-circuit"
+    kScpiMemorisation = 302,        // "Mémorisation échouée"
+};
+
+// One queued error: its code and the detail after the standard text ("non connectée"), empty
+// when there is none.
+struct ERREURSCPI {
+    int16_t code;
+    char detail[46];
+};
+
+struct FILEERREURS {
+    ERREURSCPI erreurs[kTailleFileErreurs];
+    int32_t debut;
+    int32_t nombre;
+};
+
+// Standard event status bits (*ESR?).
+constexpr uint8_t kEsrOperationFinie = 0x01;  // *OPC
+constexpr uint8_t kEsrRequete = 0x04;         // query error, -4xx
+constexpr uint8_t kEsrAppareil = 0x08;        // device error, -3xx and the positive codes
+constexpr uint8_t kEsrExecution = 0x10;       // -2xx
+constexpr uint8_t kEsrCommande = 0x20;        // -1xx
+// Status byte bits (*STB?).
+constexpr uint8_t kStbFileNonVide = 0x04;    // an error waits in the queue
+constexpr uint8_t kStbEvenement = 0x20;      // ESR & ESE not zero
+
+// One client: its error queue, its status registers and the line being received.
+struct CLIENTSCPI {
+    FILEERREURS file;
+    uint8_t esr;
+    uint8_t ese;
+    bool tropLongue;  // the line being received passed kLongueurLigneScpi: it will be dropped
+    uint8_t reserve;
+    uint32_t longueur;
+    char ligne[kLongueurLigneScpi + 1];  // NUL-terminated once complete, CR LF removed
+};
+
+void InitialiseClient(CLIENTSCPI& c);
+
+// Error queue. Adding also sets the ESR bit of the code's class.
+void AjouteErreur(CLIENTSCPI& c, int16_t code, const char* detail = "");
+// Takes the oldest error; false (and code 0) when the queue is empty.
+bool RetireErreur(CLIENTSCPI& c, ERREURSCPI& e);
+// `<code>,"<standard text>[; <detail>]"`, as SYSTem:ERRor? answers it; `0,"No error"`.
+std::string TexteErreur(const ERREURSCPI& e);
+
+// Takes received bytes up to and including the first LF: returns how many were used. When a
+// line ended there, `complete` is true and the line is in c.ligne (a CR before the LF removed);
+// a line that was too long adds -223 instead and `complete` stays false. The caller calls again
+// with the rest.
+size_t PrendOctets(CLIENTSCPI& c, const char* octets, size_t n, bool& complete);
+
+// --- What a command asks for ---
+enum class ORDRESCPI : int8_t {
+    Identifie,        // *IDN?
+    Efface,           // *CLS
+    OperationFinie,   // *OPC
+    OperationFinieQ,  // *OPC?
+    Attend,           // *WAI
+    EvenementsQ,      // *ESR?
+    Masque,           // *ESE <n>
+    MasqueQ,          // *ESE?
+    EtatQ,            // *STB?
+    ErreurQ,          // SYSTem:ERRor[:NEXT]?
+    NombreErreursQ,   // SYSTem:ERRor:COUNt?
+    Selectionne,      // INSTrument[:SELect] <output>, INSTrument:NSELect <1|2|3>
+    SelectionQ,       // INSTrument[:SELect]?
+    NumeroSelectionQ, // INSTrument:NSELect?
+    Tension,          // [SOURce:]VOLTage[:LEVel][:IMMediate][:AMPLitude] <volts>
+    TensionQ,         // the same with ?
+    Applique,         // APPLy <output>,<volts>
+    AppliqueQ,        // APPLy? <output>
+    MesureQ,          // MEASure[:VOLTage][:DC]? [<output>]
+    DeclencheQ,       // OUTPut:PROTection:TRIPped? [<output>]
+    Verrou,           // SYSTem:KLOCk ON|OFF|1|0
+    VerrouQ,          // SYSTem:KLOCk?
+    Memorise,         // MEMory:STORe
+    Programme,        // PROGram:STATe RUN|STOP
+    ProgrammeQ,       // PROGram:STATe?
+    LigneQ,           // PROGram:LINE?
+};
+
+struct COMMANDESCPI {
+    ORDRESCPI ordre;
+    char sortie;       // 'A', 'B', 'C'; 0 when the command names none (the selected one)
+    bool active;       // ON/1/RUN: true; OFF/0/STOP: false
+    uint8_t reserve;
+    int32_t dixiemes;  // volts in signed tenths; the mask of *ESE
+};
+
+// Parses one command (no ';' inside), leading and trailing white space allowed: 0 with `c`
+// filled, or the error code (-102, -104, -108, -109, -113, -222, -224).
+[[nodiscard]] int16_t AnalyseCommande(const char* texte, size_t n, COMMANDESCPI& c);
+
+// --- What a command is run on ---
+enum class ISSUESCPI : int8_t {
+    Fait,
+    NonConnectee,         // -221 "non connectée": the command needs the supply, no port is open
+    SequenceEnCours,      // -221 "séquence en cours": no setpoint or selection during a run
+    BoiteOuverte,         // -200 "boîte ouverte": a box or dialog waits for the user
+    HorsLimites,          // -222: refused here, or "Dep>" from the supply
+    CourtCircuit,         // +301: "Icc>"
+    MemorisationEchouee,  // +302
+    LiaisonPerdue,        // -240 "liaison perdue": the link was lost (the one box is shown)
+    SansSequence,         // -221 "aucune séquence": nothing to run
+    Refuse,               // -200: the operation is not offered now (a detail in `detail`)
+};
+
+// The operations a command may use; each says by its result why it could not be done.
+class CIBLESCPI {
+  public:
+    virtual ~CIBLESCPI() = default;
+    // The supply's identify answer as it came at connect, prompt removed; "0" when none.
+    virtual std::string Identite() = 0;
+    virtual std::string Version() = 0;
+    virtual ISSUESCPI Selectionne(char lettre) = 0;
+    // The selected output as held (no exchange).
+    virtual ISSUESCPI Selection(char& lettre) = 0;
+    // A setpoint in signed tenths of a volt, as a typed value goes.
+    virtual ISSUESCPI Consigne(char lettre, int32_t dixiemes) = 0;
+    // The setpoint as held (no exchange).
+    virtual ISSUESCPI ConsigneTenue(char lettre, int32_t& dixiemes) = 0;
+    // The value the supply reports now.
+    virtual ISSUESCPI Mesure(char lettre, int32_t& dixiemes) = 0;
+    virtual ISSUESCPI CourtCircuit(char lettre, bool& oui) = 0;
+    virtual ISSUESCPI Verrouille(bool oui) = 0;
+    virtual ISSUESCPI Verrou(bool& oui) = 0;
+    virtual ISSUESCPI Memorise() = 0;
+    virtual ISSUESCPI Programme(bool marche) = 0;
+    virtual ISSUESCPI EtatProgramme(bool& marche, int32_t& ligne) = 0;
+    // Set by an operation that returns Refuse: what to add after "Execution error; ".
+    std::string detail;
+};
+
+// Runs one received line on `cible`: every command in turn; a command error (-1xx) drops the
+// rest of the line. Returns the answer to send, the answers of its queries joined by ';' and
+// ended by LF, or empty when the line asked nothing.
+std::string ExecuteLigne(CLIENTSCPI& c, const char* ligne, CIBLESCPI& cible);

@@ -1,0 +1,33 @@
+// The remote server of the running program: raw TCP, one SCPI line per message, up to
+// kClientsScpiMax clients, each with its own error queue. Every line runs on the window's own
+// thread, a few per pass of the event loop, on the target it was given.
+#pragma once
+#include <QObject>
+#include <QString>
+#include <cstdint>
+
+class CIBLESCPI;
+
+class ServeurScpi : public QObject {
+    Q_OBJECT
+  public:
+    explicit ServeurScpi(CIBLESCPI& cible, QObject* parent = nullptr);
+    ~ServeurScpi() override;
+
+    // Listens on `adresse` ("127.0.0.1" unless asked otherwise) and `port` (0: any free one).
+    // False when it cannot, after one box; the program goes on without the server.
+    bool Demarre(const QString& adresse, uint16_t port);
+    void Arrete();
+    bool Actif() const;
+    QString Adresse() const;
+    uint16_t Port() const;  // the port listened on, also when 0 was asked
+    int NombreClients() const;
+
+  signals:
+    // Started, stopped, a client came or went: the status bar follows.
+    void EtatChange();
+
+  private:
+    struct Prive;
+    Prive* d_;
+};
