@@ -10,6 +10,7 @@
 #include "link/form6.h"
 #include "panel/form3.h"
 #include "panel/form4.h"
+#include "remote/ciblefenetre.h"
 #include "sequence/form7.h"
 
 TForm1* Form1 = nullptr;
@@ -36,6 +37,7 @@ void CreeFenetres() {
     Form10 = new TForm10;
     Form11 = new TForm11;
     Form4 = new TForm4;
+    CreeServeurScpi();
 }
 
 namespace {
@@ -47,6 +49,7 @@ void Detruit(T*& fenetre) {
 }  // namespace
 
 void DetruitFenetres() {
+    DetruitServeurScpi();
     Detruit(Form4);
     Detruit(Form11);
     Detruit(Form10);

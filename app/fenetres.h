@@ -26,7 +26,9 @@ extern TForm10* Form10;
 extern TForm11* Form11;
 
 // Creates the windows in the order main window, serial settings, value entry, preferences,
-// exchange log, automated sequence, periodic signals, free-hand curve, ramp, line entry, about.
+// exchange log, automated sequence, periodic signals, free-hand curve, ramp, line entry, about;
+// then the remote server, not started.
 void CreeFenetres();
-// Destroys them in the reverse order (for tests that start the program afresh).
+// Destroys the server, then the windows in the reverse order (for tests that start the program
+// afresh).
 void DetruitFenetres();

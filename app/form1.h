@@ -55,6 +55,8 @@ class TForm1 : public QMainWindow {
     DCB DcbOuverture{};  // handed to OpenSerialPort, never filled
     int DernierCodeIcc = 0;
     bool DerniereLectureValide = false;  // the last LitSortie stored a sign and value
+    // The supply's answer to the identify command at the last connect, its prompt removed.
+    char IdentiteAlim[TRESSEL_BUFFER_SIZE] = {};
     bool confcomLu = false;
 
     // --- Display modules (panel/modules.cpp builds them, panel/vues.cpp draws them) ---
@@ -74,6 +76,8 @@ class TForm1 : public QMainWindow {
     [[nodiscard]] bool LitSelection(ETATALIM& etat);
     [[nodiscard]] bool EcritSelection(ETATALIM& etat);
     [[nodiscard]] int LitCourtCircuit();
+    // The same, telling apart a supply that answered from a silent line.
+    [[nodiscard]] int InterrogeCourtCircuit(bool& repondu);
 
     // One exchange with its two log lines: the command as formed, then the answer (the answer
     // only when not empty if journaliseVide is false). Returns the answer in `t`.
@@ -105,6 +109,22 @@ class TForm1 : public QMainWindow {
     void Memorise(char lettre);
     // The value the last LitSortie stored, into DerniereApplication.
     void NoteRelecture(const SORTIEALIM& sortie);
+
+    // --- Remote commands (link/distant.cpp) ---
+    // What the keys and the lock button do, for a command that comes over the network: every
+    // effect is the key's (log, store, read-back, redraw, "Arrêt", the lost-link box), except the
+    // boxes of a refused or short-circuited setpoint and of a failed store, which nobody at the
+    // panel asked for; their outcome is DerniereApplication and MemorisationEchouee instead.
+    // Each returns 0 done, 1 lost link (reported: the port is closed), 2 stopped.
+    [[nodiscard]] int ConsigneDistante(char lettre, char signe, uint32_t valeur);
+    [[nodiscard]] int SelectionDistante(char lettre);
+    [[nodiscard]] int MemoriseDistant(char lettre);
+    // Locks the keypad (read, then toggle when free) or frees it; the lock button follows.
+    [[nodiscard]] int VerrouDistant(bool verrouille);
+    // Reads the keypad lock; the lock button follows.
+    [[nodiscard]] int LitVerrouDistant(bool& verrouille);
+    // The supply answered "Erreur" to a store made by the last of these calls.
+    bool MemorisationEchouee = false;
 
     // --- Panel views and redraw (panel/vues.cpp) ---
     void RedessinePanneau();
@@ -283,7 +303,7 @@ class TForm1 : public QMainWindow {
     bool boitePerteOuverte_ = false;  // the lost-link box is up: one box for one lost link
     // The twelve step buttons of the extended view, A then B then C.
     std::array<QToolButton*, 12> BoutonsPasSorties() const;
-    int InterrogeCourtCircuit(bool& repondu);
+    bool sansBoites_ = false;  // a remote command runs: no box for a refusal or a failed store
 };
 
 // The status bar: four panels side by side, only the second one written.

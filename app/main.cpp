@@ -1,14 +1,23 @@
 #include <QIcon>
+#include <cstdio>
 
 #include "application.h"
 #include "fenetres.h"
 #include "form1.h"
 #include "gui/filedialog.h"
 #include "gui/messageboxqt.h"
+#include "optionsdistance.h"
 #include "panel/aide.h"
+#include "remote/serveur.h"
 
 int main(int argc, char** argv) {
     Application app(argc, argv);
+    OPTIONSDISTANCE options;
+    QString erreur;
+    if (!LitOptionsDistance(app.arguments(), options, erreur)) {
+        std::fprintf(stderr, "ondral : %s\n", erreur.toUtf8().constData());
+        return 1;
+    }
     QIcon icone;
     for (const char* taille : {"48", "128", "256"})
         icone.addFile(QStringLiteral(":/icone/ondral-%1.png").arg(QLatin1String(taille)));
@@ -18,6 +27,12 @@ int main(int argc, char** argv) {
     InstalleAide();
     CreeFenetres();
     Form1->show();
+    // The port it got, for whoever started it (with port 0, any free one).
+    if (options.serveur && Serveur->Demarre(options.adresse, options.port)) {
+        std::printf("SCPI %s:%u\n", Serveur->Adresse().toUtf8().constData(), Serveur->Port());
+        std::fflush(stdout);
+    }
+    if (options.ouvrePort && Form1->OuverturePortOfferte()) Form1->MenuCommOuvrir->trigger();
     const int code = app.exec();
     DetruitFenetres();
     return code;

@@ -22,6 +22,15 @@ int ValeurHexa(char c) {
 
 void FormeIdentifie(TAMPONECHANGE& t) { Forme(t, "r?%s", "\r"); }
 
+void IdentiteDe(const TAMPONECHANGE& t, char (&identite)[TRESSEL_BUFFER_SIZE]) {
+    size_t n = 0;
+    for (size_t i = 0; i < sizeof t.texte && t.texte[i] != 0 && t.texte[i] != '>'; ++i) {
+        const auto c = static_cast<unsigned char>(t.texte[i]);
+        if (c >= 0x20 && c < 0x7f && n + 1 < sizeof identite) identite[n++] = t.texte[i];
+    }
+    identite[n] = 0;
+}
+
 void FormeLitSortie(TAMPONECHANGE& t, const SORTIEALIM& sortie) {
     if (sortie.Nom[1] != 0)
         Forme(t, "%c%c%s", sortie.Nom[0], sortie.Nom[1], "?\r");

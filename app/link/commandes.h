@@ -44,6 +44,9 @@ inline constexpr const char* kRepVerrouille = "FF>";
 inline constexpr const char* kRepDeverrouille = "00>";
 
 void FormeIdentifie(TAMPONECHANGE& t);
+// The identify answer as the supply's name: up to its prompt, printable characters only (a
+// control byte on the line would end a remote client's answer line).
+void IdentiteDe(const TAMPONECHANGE& t, char (&identite)[TRESSEL_BUFFER_SIZE]);
 void FormeLitSortie(TAMPONECHANGE& t, const SORTIEALIM& sortie);
 void FormeLitSelection(TAMPONECHANGE& t, const ETATALIM& etat);
 void FormeEcritSelection(TAMPONECHANGE& t, const ETATALIM& etat);

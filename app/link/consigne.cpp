@@ -49,7 +49,7 @@ int TForm1::EnvoieConsigne(SORTIEALIM& sortie, char signe, uint32_t valeur) {
         Form7->ButtonFinSequence->click();
         Image2->update();
         Image3->update();
-        MessageBoxA(nullptr, "Hors caractéristiques !", "Dépassement", kBoite);
+        if (!sansBoites_) MessageBoxA(nullptr, "Hors caractéristiques !", "Dépassement", kBoite);
         for (QFrame* f : {BevelAffAlimA, BevelAffAlimB, BevelAffAlimC, BevelAffSelect})
             f->setEnabled(true);
         // The record takes the value the supply reports; a lost link there is reported inside.
@@ -61,8 +61,9 @@ int TForm1::EnvoieConsigne(SORTIEALIM& sortie, char signe, uint32_t valeur) {
     if (EstReponse(t, kRepCourtCircuit)) {
         issue.issue = ISSUEEVENEMENT::CourtCircuit;
         Form7->ButtonFinSequence->click();
-        MessageBoxA(nullptr, "Vérifier les sorties de l'alimentation.", "COURT-CIRCUIT",
-                    kBoite | MB_HELP);
+        if (!sansBoites_)
+            MessageBoxA(nullptr, "Vérifier les sorties de l'alimentation.", "COURT-CIRCUIT",
+                        kBoite | MB_HELP);
         DessineAlimSelect();
         if (Standard1->isEnabled()) RedessinePanneau();
         return kArrete;
@@ -93,9 +94,11 @@ void TForm1::Memorise(char lettre) {
     Echange(t, kCmdMemorise);
     // Any answer but "Erreur", none included, counts as done.
     if (!EstReponse(t, kRepErreurSelection)) return;
+    MemorisationEchouee = true;
     if (Form5->AfficheDepassements()) {
         Form7->ButtonFinSequence->click();
-        MessageBoxA(nullptr, "La mémorisation a echouée!", "MEMORISATION", kBoite | MB_HELP);
+        if (!sansBoites_)
+            MessageBoxA(nullptr, "La mémorisation a echouée!", "MEMORISATION", kBoite | MB_HELP);
         DessineAlimSelect();
     }
     if (Standard1->isEnabled()) RedessinePanneau();

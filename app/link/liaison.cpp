@@ -150,6 +150,7 @@ void TForm1::OuvreCommunication() {
         TraiteErreurComm(kLiaisonPerdue);
         return;
     }
+    IdentiteDe(t, IdentiteAlim);
 
     for (SORTIEALIM* sortie : Sorties(EtatAlim)) {
         SortieCourante = sortie;

@@ -22,6 +22,10 @@ class ServeurScpi : public QObject {
     QString Adresse() const;
     uint16_t Port() const;  // the port listened on, also when 0 was asked
     int NombreClients() const;
+    // Lines run and passes of the event loop made since creation: how a flood shares the loop
+    // with the other clients, for the tests and the benchmark.
+    uint64_t LignesExecutees() const;
+    uint64_t Passes() const;
 
   signals:
     // Started, stopped, a client came or went: the status bar follows.
@@ -29,5 +33,16 @@ class ServeurScpi : public QObject {
 
   private:
     struct Prive;
+    struct Client;
+    void Accepte();
+    void Depart(Client* c);
+    void PrevoitPasse();
+    void Passe();
+    void TraiteClient(Client& c);
+    void Nettoie();
     Prive* d_;
 };
+
+// The running program's server, made with the windows and destroyed before them (fenetres.cpp);
+// not listening until started.
+extern ServeurScpi* Serveur;

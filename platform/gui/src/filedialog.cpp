@@ -19,6 +19,7 @@ namespace {
 
 // Set from the GUI thread at start and by tests.
 std::atomic<FileDialogHandler> g_handler{nullptr};
+std::atomic<int> g_open{0};
 
 constexpr UINT kRefusalFlags = MB_ICONWARNING | MB_OK | MB_TASKMODAL;
 constexpr UINT kOverwriteFlags = MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2 | MB_TASKMODAL;
@@ -103,7 +104,13 @@ std::string FileDialogTitle(const FileDialogRequest& request) {
     return request.kind == FileDialogRequest::Kind::Save ? "Enregistrer sous" : "Ouvrir";
 }
 
+int FileDialogOpenCount() { return g_open.load(); }
+
 bool RunFileDialog(const FileDialogRequest& request, std::string& path) {
+    struct Showing {
+        Showing() { ++g_open; }
+        ~Showing() { --g_open; }
+    } const showing;
     for (;;) {
         const FileDialogHandler handler = g_handler.load();
         if (!handler) {

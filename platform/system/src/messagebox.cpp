@@ -8,12 +8,23 @@ namespace {
 
 // Set from the GUI thread at start and by tests; read by whoever shows a box.
 std::atomic<MessageBoxHandler> g_handler{nullptr};
+std::atomic<int> g_open{0};
+
+// Counts one box from its showing to its answer.
+struct OpenBox {
+    OpenBox() { ++g_open; }
+    ~OpenBox() { --g_open; }
+    OpenBox(const OpenBox&) = delete;
+    OpenBox& operator=(const OpenBox&) = delete;
+};
 
 }  // namespace
 
 extern "C" MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
     return g_handler.exchange(handler);
 }
+
+extern "C" int MessageBoxOpenCount(void) { return g_open.load(); }
 
 extern "C" int MessageBoxDefaultResult(UINT uType) {
     static const int kOk[] = {IDOK};
@@ -39,8 +50,10 @@ extern "C" int MessageBoxDefaultResult(UINT uType) {
 }
 
 extern "C" int MessageBoxA(HWND hWnd, const char* lpText, const char* lpCaption, UINT uType) {
-    if (MessageBoxHandler handler = g_handler.load())
+    if (MessageBoxHandler handler = g_handler.load()) {
+        const OpenBox open;
         return handler(hWnd, lpText, lpCaption, uType);
+    }
     fprintf(stderr, "%s: %s\n", lpCaption ? lpCaption : MB_DEFAULT_CAPTION, lpText ? lpText : "");
     return MessageBoxDefaultResult(uType);
 }

@@ -46,6 +46,9 @@ FileDialogHandler SetFileDialogHandler(FileDialogHandler handler);
 // appended when the file name has no dot.
 bool RunFileDialog(const FileDialogRequest& request, std::string& path);
 
+// RunFileDialog calls not yet returned: a dialog, or one of its boxes, waits for the user.
+int FileDialogOpenCount();
+
 // The title the dialog and its boxes show.
 std::string FileDialogTitle(const FileDialogRequest& request);
 

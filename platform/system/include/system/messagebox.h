@@ -55,6 +55,10 @@ typedef int (*MessageBoxHandler)(HWND hWnd, const char* lpText, const char* lpCa
 
 int MessageBoxA(HWND hWnd, const char* lpText, const char* lpCaption, UINT uType);
 
+// Boxes being shown now, waiting for their answer (a box opened while another is up counts
+// too): what is reached from a box's own event loop can tell that the user is being asked.
+int MessageBoxOpenCount(void);
+
 // Installs the handler for every later MessageBoxA (null restores standard error); returns the
 // previous one.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);

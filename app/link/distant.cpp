@@ -1,0 +1,90 @@
+// The main window's operations for a command that comes over the network: the keys' and the lock
+// button's own paths, without the boxes nobody at the panel asked for.
+#include <QAction>
+#include <QToolButton>
+
+#include "fenetres.h"
+#include "form1.h"
+
+int TForm1::ConsigneDistante(char lettre, char signe, uint32_t valeur) {
+    SORTIEALIM* sortie = SortieDeLettre(EtatAlim, lettre);
+    if (sortie == nullptr) return kArrete;
+    MemorisationEchouee = false;
+    SortieCourante = sortie;
+    // The sign travels apart: a refused value leaves the record's sign as it was. The lost-link
+    // box comes after, with the boxes back on.
+    sansBoites_ = true;
+    const int code = EnvoieConsigne(*sortie, signe, valeur);
+    sansBoites_ = false;
+    TraiteErreurComm(code);
+    // As after a typed value: the view in force shows the record.
+    if (Connecte == 1) RedessinePanneau();
+    return code;
+}
+
+int TForm1::SelectionDistante(char lettre) {
+    if (SortieDeLettre(EtatAlim, lettre) == nullptr) return kArrete;
+    MemorisationEchouee = false;
+    sansBoites_ = true;
+    // "Standard" enabled: the extended view, with a key per output; the standard view's key
+    // cycles, so its path is taken straight to the letter.
+    if (Standard1->isEnabled()) {
+        QToolButton* const touches[3] = {ButtonSelectA, ButtonSelectB, ButtonSelectC};
+        touches[lettre - 'A']->click();
+    } else {
+        ToucheSelection(lettre, false);
+    }
+    sansBoites_ = false;
+    return Connecte == 1 ? kFait : kLiaisonPerdue;
+}
+
+int TForm1::MemoriseDistant(char lettre) {
+    MemorisationEchouee = false;
+    sansBoites_ = true;
+    Memorise(lettre);
+    sansBoites_ = false;
+    return Connecte == 1 ? kFait : kLiaisonPerdue;
+}
+
+int TForm1::VerrouDistant(bool verrouille) {
+    if (!verrouille) {
+        // The button's answer rule: anything but the free answer is a lost link.
+        if (!LibereClavier()) {
+            TraiteErreurComm(kLiaisonPerdue);
+            return kLiaisonPerdue;
+        }
+        AspectLibre();
+        return kFait;
+    }
+    // The connect's own lock: read it, toggle only a free keypad.
+    TAMPONECHANGE t;
+    FormeLitVerrou(t);
+    Echange(t, kCmdLitVerrou);
+    if (EstReponse(t, kRepDeverrouille)) {
+        FormeVerrou(t);
+        Echange(t, kCmdVerrou);
+    }
+    if (!EstReponse(t, kRepVerrouille)) {
+        TraiteErreurComm(kLiaisonPerdue);
+        return kLiaisonPerdue;
+    }
+    AspectVerrouille();
+    return kFait;
+}
+
+int TForm1::LitVerrouDistant(bool& verrouille) {
+    TAMPONECHANGE t;
+    FormeLitVerrou(t);
+    Echange(t, kCmdLitVerrou);
+    if (EstReponse(t, kRepVerrouille)) {
+        verrouille = true;
+        AspectVerrouille();
+    } else if (EstReponse(t, kRepDeverrouille)) {
+        verrouille = false;
+        AspectLibre();
+    } else {
+        TraiteErreurComm(kLiaisonPerdue);
+        return kLiaisonPerdue;
+    }
+    return kFait;
+}

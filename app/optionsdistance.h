@@ -1,0 +1,20 @@
+// The program's options for the remote server, read from its command line once the application
+// exists (Qt has taken its own options out by then).
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+#include "remote/scpi.h"
+
+struct OPTIONSDISTANCE {
+    bool serveur = false;  // --scpi[=PORT]: the server starts with the program
+    uint16_t port = kPortScpiDefaut;
+    QString adresse = QStringLiteral("127.0.0.1");  // --scpi-adresse ADRESSE
+    bool ouvrePort = false;  // --ouvrir-port: "Ouvrir le port" at start, when it is offered
+};
+
+// Reads `arguments` (the program's name first); other arguments are left alone. False with a
+// one-line French message in `erreur` for an unknown --scpi option or a bad value.
+[[nodiscard]] bool LitOptionsDistance(const QStringList& arguments, OPTIONSDISTANCE& options,
+                                      QString& erreur);

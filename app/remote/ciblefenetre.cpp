@@ -1,0 +1,228 @@
+#include "remote/ciblefenetre.h"
+
+#include <QApplication>
+#include <QHostAddress>
+#include <QLabel>
+#include <QPushButton>
+
+#include "fenetres.h"
+#include "form1.h"
+#include "gui/filedialog.h"
+#include "gui/vcltimer.h"
+#include "remote/serveur.h"
+#include "sequence/form7.h"
+#include "sequence/liste.h"
+#include "system/messagebox.h"
+
+namespace {
+
+CibleFenetre* Cible = nullptr;
+
+// The output a command names, or the selected one when it names none.
+SORTIEALIM* SortieVisee(char lettre) {
+    ETATALIM& etat = Form1->EtatAlim;
+    return SortieDeLettre(etat, lettre != 0 ? lettre : etat.Selection);
+}
+
+int32_t Signee(const SORTIEALIM& s) {
+    const auto v = static_cast<int32_t>(s.Valeur);
+    return s.Signe == '-' ? -v : v;
+}
+
+bool SequenceEnMarche() { return Form7->Timer->enabled(); }
+
+// The checks of every command that exchanges with the supply, in their order.
+ISSUESCPI Prealable(bool consigne) {
+    if (BoiteEnAttente()) return ISSUESCPI::BoiteOuverte;
+    if (Form1->Connecte != 1) return ISSUESCPI::NonConnectee;
+    if (consigne && SequenceEnMarche()) return ISSUESCPI::SequenceEnCours;
+    return ISSUESCPI::Fait;
+}
+
+// After an operation that may have lost the link: the lost-link box has been shown and the port
+// closed by then.
+ISSUESCPI Suite(int code) {
+    if (Form1->Connecte != 1 || code == kLiaisonPerdue) return ISSUESCPI::LiaisonPerdue;
+    return ISSUESCPI::Fait;
+}
+
+}  // namespace
+
+bool BoiteEnAttente() {
+    if (MessageBoxOpenCount() > 0 || FileDialogOpenCount() > 0) return true;
+    const QWidget* modale = QApplication::activeModalWidget();
+    return modale != nullptr && modale != Form7;
+}
+
+std::string CibleFenetre::Identite() {
+    return Form1->Connecte == 1 ? std::string(Form1->IdentiteAlim) : std::string("0");
+}
+
+std::string CibleFenetre::Version() { return ONDRAL_VERSION; }
+
+ISSUESCPI CibleFenetre::Selectionne(char lettre) {
+    const ISSUESCPI p = Prealable(true);
+    if (p != ISSUESCPI::Fait) return p;
+    if (SortieDeLettre(Form1->EtatAlim, lettre) == nullptr) return ISSUESCPI::HorsLimites;
+    const ISSUESCPI issue = Suite(Form1->SelectionDistante(lettre));
+    if (issue == ISSUESCPI::Fait && Form1->MemorisationEchouee)
+        return ISSUESCPI::MemorisationEchouee;
+    return issue;
+}
+
+ISSUESCPI CibleFenetre::Selection(char& lettre) {
+    lettre = Form1->EtatAlim.Selection;
+    return ISSUESCPI::Fait;
+}
+
+ISSUESCPI CibleFenetre::Consigne(char lettre, int32_t dixiemes) {
+    const ISSUESCPI p = Prealable(true);
+    if (p != ISSUESCPI::Fait) return p;
+    SORTIEALIM* sortie = SortieVisee(lettre);
+    if (sortie == nullptr) return ISSUESCPI::HorsLimites;
+    const char nom = sortie->Nom[0];
+    // Output A is the symmetric one: its sign is never '-', so a negative value has no meaning.
+    if (nom == 'A' && dixiemes < 0) return ISSUESCPI::HorsLimites;
+    const char signe = dixiemes < 0 ? '-' : '+';
+    // More than 15.0 V is refused by the setpoint's own check, without an exchange.
+    const auto grandeur = static_cast<uint32_t>(dixiemes < 0 ? -static_cast<int64_t>(dixiemes)
+                                                             : static_cast<int64_t>(dixiemes));
+    const int code = Form1->ConsigneDistante(nom, signe, grandeur);
+    if (Form1->Connecte != 1 || code == kLiaisonPerdue) return ISSUESCPI::LiaisonPerdue;
+    switch (Form1->DerniereApplication.issue) {
+        case ISSUEEVENEMENT::Accepte:
+            return Form1->MemorisationEchouee ? ISSUESCPI::MemorisationEchouee : ISSUESCPI::Fait;
+        case ISSUEEVENEMENT::CourtCircuit:
+            return ISSUESCPI::CourtCircuit;
+        case ISSUEEVENEMENT::LiaisonPerdue:
+            return ISSUESCPI::LiaisonPerdue;
+        default:
+            return ISSUESCPI::HorsLimites;
+    }
+}
+
+ISSUESCPI CibleFenetre::ConsigneTenue(char lettre, int32_t& dixiemes) {
+    const SORTIEALIM* sortie = SortieVisee(lettre);
+    if (sortie == nullptr) return ISSUESCPI::HorsLimites;
+    dixiemes = Signee(*sortie);
+    return ISSUESCPI::Fait;
+}
+
+ISSUESCPI CibleFenetre::Mesure(char lettre, int32_t& dixiemes) {
+    const ISSUESCPI p = Prealable(false);
+    if (p != ISSUESCPI::Fait) return p;
+    SORTIEALIM* sortie = SortieVisee(lettre);
+    if (sortie == nullptr) return ISSUESCPI::HorsLimites;
+    Form1->SortieCourante = sortie;
+    const ISSUESCPI issue = Suite(Form1->LitSortie(*sortie));
+    if (issue != ISSUESCPI::Fait) return issue;
+    // The record shows what the supply reports: the panel too.
+    Form1->RedessinePanneau();
+    if (!Form1->DerniereLectureValide) {
+        if (sortie->CourtCircuit == 1) return ISSUESCPI::CourtCircuit;
+        detail = "lecture refusée";
+        return ISSUESCPI::Refuse;
+    }
+    dixiemes = Signee(*sortie);
+    return ISSUESCPI::Fait;
+}
+
+ISSUESCPI CibleFenetre::CourtCircuit(char lettre, bool& oui) {
+    const ISSUESCPI p = Prealable(false);
+    if (p != ISSUESCPI::Fait) return p;
+    const SORTIEALIM* sortie = SortieVisee(lettre);
+    if (sortie == nullptr) return ISSUESCPI::HorsLimites;
+    bool repondu = false;
+    const int code = Form1->InterrogeCourtCircuit(repondu);
+    if (!repondu) {
+        Form1->TraiteErreurComm(kLiaisonPerdue);
+        return ISSUESCPI::LiaisonPerdue;
+    }
+    // As the watch does: a new answer is shown, and the watch's next tick sees it as known.
+    if (code != Form1->DernierCodeIcc) {
+        Form1->DernierCodeIcc = code;
+        Form1->RedessinePanneau();
+    }
+    oui = sortie->CourtCircuit == 1;
+    return ISSUESCPI::Fait;
+}
+
+ISSUESCPI CibleFenetre::Verrouille(bool oui) {
+    const ISSUESCPI p = Prealable(false);
+    if (p != ISSUESCPI::Fait) return p;
+    return Suite(Form1->VerrouDistant(oui));
+}
+
+ISSUESCPI CibleFenetre::Verrou(bool& oui) {
+    const ISSUESCPI p = Prealable(false);
+    if (p != ISSUESCPI::Fait) return p;
+    return Suite(Form1->LitVerrouDistant(oui));
+}
+
+ISSUESCPI CibleFenetre::Memorise() {
+    const ISSUESCPI p = Prealable(false);
+    if (p != ISSUESCPI::Fait) return p;
+    const ISSUESCPI issue = Suite(Form1->MemoriseDistant(Form1->EtatAlim.Selection));
+    if (issue == ISSUESCPI::Fait && Form1->MemorisationEchouee)
+        return ISSUESCPI::MemorisationEchouee;
+    return issue;
+}
+
+ISSUESCPI CibleFenetre::Programme(bool marche) {
+    if (!marche) {
+        // Stopping exchanges nothing and is always safe: "Arrêt" stops a run from anywhere.
+        Form7->ButtonFinSequence->click();
+        return ISSUESCPI::Fait;
+    }
+    const ISSUESCPI p = Prealable(false);
+    if (p != ISSUESCPI::Fait) return p;
+    if (!Form7->isVisible()) {
+        detail = "fenêtre de séquence fermée";
+        return ISSUESCPI::Refuse;
+    }
+    if (SequenceEnMarche()) return ISSUESCPI::SequenceEnCours;
+    if (NombreEvenements(Form1->Evenements) == 0) return ISSUESCPI::SansSequence;
+    if (!Form7->ButtonDepartSequence->isEnabled()) {
+        detail = "« Cycle unique » n'est pas offert";
+        return ISSUESCPI::Refuse;
+    }
+    Form7->ButtonDepartSequence->click();
+    return Form1->Connecte == 1 ? ISSUESCPI::Fait : ISSUESCPI::LiaisonPerdue;
+}
+
+ISSUESCPI CibleFenetre::EtatProgramme(bool& marche, int32_t& ligne) {
+    marche = SequenceEnMarche();
+    ligne = Form7->LabelNoLigne->text().toInt();
+    return ISSUESCPI::Fait;
+}
+
+QString TexteEtatServeur(bool actif, const QString& adresse, uint16_t port, int clients) {
+    if (!actif) return {};
+    const QHostAddress hote(adresse);
+    const bool v6 = hote.protocol() == QAbstractSocket::IPv6Protocol;
+    QString texte = QStringLiteral("SCPI %1:%2")
+                        .arg(v6 ? QStringLiteral("[%1]").arg(adresse) : adresse)
+                        .arg(port);
+    // Anything but the loopback lets other machines drive the supply: said in words.
+    if (!hote.isLoopback()) texte += QString::fromUtf8(" ouvert au réseau");
+    texte += clients > 1 ? QStringLiteral(" (%1 clients)").arg(clients)
+                         : QStringLiteral(" (%1 client)").arg(clients);
+    return texte;
+}
+
+void CreeServeurScpi() {
+    Cible = new CibleFenetre;
+    Serveur = new ServeurScpi(*Cible);
+    QObject::connect(Serveur, &ServeurScpi::EtatChange, Form1, [] {
+        Form1->StatusBar->setPanneau(
+            2, TexteEtatServeur(Serveur->Actif(), Serveur->Adresse(), Serveur->Port(),
+                                Serveur->NombreClients()));
+    });
+}
+
+void DetruitServeurScpi() {
+    delete Serveur;
+    Serveur = nullptr;
+    delete Cible;
+    Cible = nullptr;
+}

@@ -1,0 +1,41 @@
+// The remote commands' target in the running program: the main window's and the sequence
+// window's own operations, reached through their fields, accessors and clicks.
+#pragma once
+#include <QString>
+#include <cstdint>
+#include <string>
+
+#include "remote/scpi.h"
+
+class ServeurScpi;
+
+class CibleFenetre : public CIBLESCPI {
+  public:
+    std::string Identite() override;
+    std::string Version() override;
+    ISSUESCPI Selectionne(char lettre) override;
+    ISSUESCPI Selection(char& lettre) override;
+    ISSUESCPI Consigne(char lettre, int32_t dixiemes) override;
+    ISSUESCPI ConsigneTenue(char lettre, int32_t& dixiemes) override;
+    ISSUESCPI Mesure(char lettre, int32_t& dixiemes) override;
+    ISSUESCPI CourtCircuit(char lettre, bool& oui) override;
+    ISSUESCPI Verrouille(bool oui) override;
+    ISSUESCPI Verrou(bool& oui) override;
+    ISSUESCPI Memorise() override;
+    ISSUESCPI Programme(bool marche) override;
+    ISSUESCPI EtatProgramme(bool& marche, int32_t& ligne) override;
+};
+
+// A box or dialog of the program waits for the user: a message box, a file dialog, or any modal
+// dialog but the sequence window itself (the program's second main view, where the program
+// commands act). Nothing is exchanged with the supply then: the line would run inside that
+// dialog's event loop, between the steps of whatever opened it.
+bool BoiteEnAttente();
+
+// The status bar's text for the server: empty when it is off.
+QString TexteEtatServeur(bool actif, const QString& adresse, uint16_t port, int clients);
+
+// The server and its target, made after the windows with the status bar's third panel following
+// the server, and destroyed before them.
+void CreeServeurScpi();
+void DetruitServeurScpi();
