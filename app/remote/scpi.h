@@ -54,8 +54,8 @@ constexpr uint8_t kEsrAppareil = 0x08;        // device error, -3xx and the posi
 constexpr uint8_t kEsrExecution = 0x10;       // -2xx
 constexpr uint8_t kEsrCommande = 0x20;        // -1xx
 // Status byte bits (*STB?).
-constexpr uint8_t kStbFileNonVide = 0x04;    // an error waits in the queue
-constexpr uint8_t kStbEvenement = 0x20;      // ESR & ESE not zero
+constexpr uint8_t kStbFileNonVide = 0x04;  // an error waits in the queue
+constexpr uint8_t kStbEvenement = 0x20;    // ESR & ESE not zero
 
 // One client: its error queue, its status registers and the line being received.
 struct CLIENTSCPI {
@@ -78,51 +78,52 @@ bool RetireErreur(CLIENTSCPI& c, ERREURSCPI& e);
 std::string TexteErreur(const ERREURSCPI& e);
 
 // Takes received bytes up to and including the first LF: returns how many were used. When a
-// line ended there, `complete` is true and the line is in c.ligne (a CR before the LF removed);
-// a line that was too long adds -223 instead and `complete` stays false. The caller calls again
-// with the rest.
+// line ended there, `complete` is true and the line is in c.ligne (a CR before the LF removed)
+// until the next call; a line that was too long adds -223 instead, one holding a NUL byte -102,
+// and `complete` stays false. The caller calls again with the rest.
 size_t PrendOctets(CLIENTSCPI& c, const char* octets, size_t n, bool& complete);
 
 // --- What a command asks for ---
 enum class ORDRESCPI : int8_t {
-    Identifie,        // *IDN?
-    Efface,           // *CLS
-    OperationFinie,   // *OPC
-    OperationFinieQ,  // *OPC?
-    Attend,           // *WAI
-    EvenementsQ,      // *ESR?
-    Masque,           // *ESE <n>
-    MasqueQ,          // *ESE?
-    EtatQ,            // *STB?
-    ErreurQ,          // SYSTem:ERRor[:NEXT]?
-    NombreErreursQ,   // SYSTem:ERRor:COUNt?
-    Selectionne,      // INSTrument[:SELect] <output>, INSTrument:NSELect <1|2|3>
-    SelectionQ,       // INSTrument[:SELect]?
-    NumeroSelectionQ, // INSTrument:NSELect?
-    Tension,          // [SOURce:]VOLTage[:LEVel][:IMMediate][:AMPLitude] <volts>
-    TensionQ,         // the same with ?
-    Applique,         // APPLy <output>,<volts>
-    AppliqueQ,        // APPLy? <output>
-    MesureQ,          // MEASure[:VOLTage][:DC]? [<output>]
-    DeclencheQ,       // OUTPut:PROTection:TRIPped? [<output>]
-    Verrou,           // SYSTem:KLOCk ON|OFF|1|0
-    VerrouQ,          // SYSTem:KLOCk?
-    Memorise,         // MEMory:STORe
-    Programme,        // PROGram:STATe RUN|STOP
-    ProgrammeQ,       // PROGram:STATe?
-    LigneQ,           // PROGram:LINE?
+    Identifie,         // *IDN?
+    Efface,            // *CLS
+    OperationFinie,    // *OPC
+    OperationFinieQ,   // *OPC?
+    Attend,            // *WAI
+    EvenementsQ,       // *ESR?
+    Masque,            // *ESE <n>
+    MasqueQ,           // *ESE?
+    EtatQ,             // *STB?
+    ErreurQ,           // SYSTem:ERRor[:NEXT]?
+    NombreErreursQ,    // SYSTem:ERRor:COUNt?
+    Selectionne,       // INSTrument[:SELect] <output>, INSTrument:NSELect <1|2|3>
+    SelectionQ,        // INSTrument[:SELect]?
+    NumeroSelectionQ,  // INSTrument:NSELect?
+    Tension,           // [SOURce:]VOLTage[:LEVel][:IMMediate][:AMPLitude] <volts>
+    TensionQ,          // the same with ?
+    Applique,          // APPLy <output>,<volts>
+    AppliqueQ,         // APPLy? <output>
+    MesureQ,           // MEASure[:VOLTage][:DC]? [<output>]
+    DeclencheQ,        // OUTPut:PROTection:TRIPped? [<output>]
+    Verrou,            // SYSTem:KLOCk ON|OFF|1|0
+    VerrouQ,           // SYSTem:KLOCk?
+    Memorise,          // MEMory:STORe
+    Programme,         // PROGram:STATe RUN|STOP
+    ProgrammeQ,        // PROGram:STATe?
+    LigneQ,            // PROGram:LINE?
 };
 
 struct COMMANDESCPI {
     ORDRESCPI ordre;
-    char sortie;       // 'A', 'B', 'C'; 0 when the command names none (the selected one)
-    bool active;       // ON/1/RUN: true; OFF/0/STOP: false
+    char sortie;  // 'A', 'B', 'C'; 0 when the command names none (the selected one)
+    bool active;  // ON/1/RUN: true; OFF/0/STOP: false
     uint8_t reserve;
     int32_t dixiemes;  // volts in signed tenths; the mask of *ESE
 };
 
 // Parses one command (no ';' inside), leading and trailing white space allowed: 0 with `c`
-// filled, or the error code (-102, -104, -108, -109, -113, -222, -224).
+// filled, or the error code (-102, -104, -108, -109, -113, -222, -224). An empty command, which
+// ExecuteLigne skips, is -102 here.
 [[nodiscard]] int16_t AnalyseCommande(const char* texte, size_t n, COMMANDESCPI& c);
 
 // --- What a command is run on ---
@@ -165,7 +166,8 @@ class CIBLESCPI {
     std::string detail;
 };
 
-// Runs one received line on `cible`: every command in turn; a command error (-1xx) drops the
-// rest of the line. Returns the answer to send, the answers of its queries joined by ';' and
-// ended by LF, or empty when the line asked nothing.
+// Runs one received line on `cible`: every command in turn; a command error (-1xx, or a
+// parameter's -222 or -224) drops the rest of the line, an error of the target does not, and a
+// query whose operation failed answers nothing. Returns the answer to send, the answers of its
+// queries joined by ';' and ended by LF, or empty when the line asked nothing.
 std::string ExecuteLigne(CLIENTSCPI& c, const char* ligne, CIBLESCPI& cible);

@@ -1,0 +1,758 @@
+#include "remote/scpi.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+using std::string_view;
+
+char Majuscule(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+bool EstLettre(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool EstChiffre(char c) { return c >= '0' && c <= '9'; }
+bool EstControle(unsigned char c) { return c < 0x20 || c == 0x7f; }
+// White space as the instrument standard has it: every control character and space but LF
+// (which never reaches here) and NUL (a line holding one is refused whole).
+bool EstBlanc(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u != 0 && u != '\n' && u <= 0x20;
+}
+
+bool EgalSansCasse(string_view a, string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Majuscule(a[i]) != Majuscule(b[i])) return false;
+    return true;
+}
+
+string_view Rogne(string_view s) {
+    while (!s.empty() && EstBlanc(s.front())) s.remove_prefix(1);
+    while (!s.empty() && EstBlanc(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// --- Error queue ---
+
+uint8_t BitDeClasse(int16_t code) {
+    if (code > 0) return kEsrAppareil;
+    if (code <= -100 && code > -200) return kEsrCommande;
+    if (code <= -200 && code > -300) return kEsrExecution;
+    if (code <= -300 && code > -400) return kEsrAppareil;
+    if (code <= -400 && code > -500) return kEsrRequete;
+    return 0;
+}
+
+const char* TexteStandard(int16_t code) {
+    switch (code) {
+        case kScpiAucuneErreur:
+            return "No error";
+        case kScpiSyntaxe:
+            return "Syntax error";
+        case kScpiTypeDonnee:
+            return "Data type error";
+        case kScpiParametreInterdit:
+            return "Parameter not allowed";
+        case kScpiParametreManquant:
+            return "Missing parameter";
+        case kScpiEnteteInconnue:
+            return "Undefined header";
+        case kScpiExecution:
+            return "Execution error";
+        case kScpiConflit:
+            return "Settings conflict";
+        case kScpiHorsLimites:
+            return "Data out of range";
+        case kScpiTropDeDonnees:
+            return "Too much data";
+        case kScpiValeurIllegale:
+            return "Illegal parameter value";
+        case kScpiMateriel:
+            return "Hardware error";
+        case kScpiFilePleine:
+            return "Queue overflow";
+        case kScpiCourtCircuit:
+            return "Court-circuit";
+        case kScpiMemorisation:
+            return "Mémorisation échouée";
+        default:
+            break;
+    }
+    // A code this file never queues: the name of its class.
+    switch (BitDeClasse(code)) {
+        case kEsrCommande:
+            return "Command error";
+        case kEsrExecution:
+            return "Execution error";
+        case kEsrAppareil:
+            return "Device-specific error";
+        case kEsrRequete:
+            return "Query error";
+        default:
+            return "Error";
+    }
+}
+
+// Length of the well-formed UTF-8 sequence at s[0] (n bytes available), 0 when it is not one.
+size_t LongueurUtf8(const unsigned char* s, size_t n) {
+    const unsigned char c = s[0];
+    size_t l;
+    unsigned char min = 0x80, max = 0xbf;
+    if (c < 0x80) return 1;
+    if (c >= 0xc2 && c <= 0xdf) {
+        l = 2;
+    } else if (c >= 0xe0 && c <= 0xef) {
+        l = 3;
+        if (c == 0xe0) min = 0xa0;
+        if (c == 0xed) max = 0x9f;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+        l = 4;
+        if (c == 0xf0) min = 0x90;
+        if (c == 0xf4) max = 0x8f;
+    } else {
+        return 0;
+    }
+    if (n < l || s[1] < min || s[1] > max) return 0;
+    for (size_t k = 2; k < l; ++k)
+        if (s[k] < 0x80 || s[k] > 0xbf) return 0;
+    return l;
+}
+
+// A detail as the queue holds it: one line of valid UTF-8 (control characters become spaces,
+// stray bytes '?'), cut between characters to fit.
+void CopieDetail(char (&dest)[sizeof(ERREURSCPI::detail)], const char* source) {
+    size_t o = 0;
+    if (source != nullptr) {
+        const auto* s = reinterpret_cast<const unsigned char*>(source);
+        const size_t n = std::strlen(source);
+        size_t i = 0;
+        while (i < n) {
+            size_t l = LongueurUtf8(s + i, n - i);
+            if (o + (l == 0 ? 1 : l) >= sizeof dest) break;
+            if (l == 0) {
+                dest[o++] = '?';
+                l = 1;
+            } else if (l == 1) {
+                dest[o++] = EstControle(s[i]) ? ' ' : static_cast<char>(s[i]);
+            } else {
+                std::memcpy(dest + o, s + i, l);
+                o += l;
+            }
+            i += l;
+        }
+    }
+    dest[o] = '\0';
+}
+
+// Text from the target put in an answer: one line that cannot split the answers either.
+std::string UneLigne(const std::string& s) {
+    std::string r(s);
+    for (char& c : r)
+        if (EstControle(static_cast<unsigned char>(c)) || c == ';') c = ' ';
+    return std::string(Rogne(r));
+}
+
+// --- Headers ---
+
+enum class PARAMETRES : int8_t {
+    Aucun,
+    Masque,             // *ESE: 0..255
+    Sortie,             // one output
+    SortieFacultative,  // none (the selected one) or one output
+    Numero,             // 1, 2 or 3
+    Volts,
+    SortieVolts,
+    Booleen,  // ON, OFF, 1, 0
+    Marche,   // RUN, STOP
+};
+
+struct ENTETE {
+    const char* chemin;  // long forms, short part in capitals, optional nodes in brackets
+    bool requete;
+    ORDRESCPI ordre;
+    PARAMETRES parametres;
+};
+
+constexpr ENTETE kEntetes[] = {
+    {"*IDN", true, ORDRESCPI::Identifie, PARAMETRES::Aucun},
+    {"*CLS", false, ORDRESCPI::Efface, PARAMETRES::Aucun},
+    {"*OPC", false, ORDRESCPI::OperationFinie, PARAMETRES::Aucun},
+    {"*OPC", true, ORDRESCPI::OperationFinieQ, PARAMETRES::Aucun},
+    {"*WAI", false, ORDRESCPI::Attend, PARAMETRES::Aucun},
+    {"*ESR", true, ORDRESCPI::EvenementsQ, PARAMETRES::Aucun},
+    {"*ESE", false, ORDRESCPI::Masque, PARAMETRES::Masque},
+    {"*ESE", true, ORDRESCPI::MasqueQ, PARAMETRES::Aucun},
+    {"*STB", true, ORDRESCPI::EtatQ, PARAMETRES::Aucun},
+    {"SYSTem:ERRor[:NEXT]", true, ORDRESCPI::ErreurQ, PARAMETRES::Aucun},
+    {"SYSTem:ERRor:COUNt", true, ORDRESCPI::NombreErreursQ, PARAMETRES::Aucun},
+    {"INSTrument[:SELect]", false, ORDRESCPI::Selectionne, PARAMETRES::Sortie},
+    {"INSTrument[:SELect]", true, ORDRESCPI::SelectionQ, PARAMETRES::Aucun},
+    {"INSTrument:NSELect", false, ORDRESCPI::Selectionne, PARAMETRES::Numero},
+    {"INSTrument:NSELect", true, ORDRESCPI::NumeroSelectionQ, PARAMETRES::Aucun},
+    {"[SOURce:]VOLTage[:LEVel][:IMMediate][:AMPLitude]", false, ORDRESCPI::Tension,
+     PARAMETRES::Volts},
+    {"[SOURce:]VOLTage[:LEVel][:IMMediate][:AMPLitude]", true, ORDRESCPI::TensionQ,
+     PARAMETRES::Aucun},
+    {"APPLy", false, ORDRESCPI::Applique, PARAMETRES::SortieVolts},
+    {"APPLy", true, ORDRESCPI::AppliqueQ, PARAMETRES::Sortie},
+    {"MEASure[:VOLTage][:DC]", true, ORDRESCPI::MesureQ, PARAMETRES::SortieFacultative},
+    {"OUTPut:PROTection:TRIPped", true, ORDRESCPI::DeclencheQ, PARAMETRES::SortieFacultative},
+    {"SYSTem:KLOCk", false, ORDRESCPI::Verrou, PARAMETRES::Booleen},
+    {"SYSTem:KLOCk", true, ORDRESCPI::VerrouQ, PARAMETRES::Aucun},
+    {"MEMory:STORe", false, ORDRESCPI::Memorise, PARAMETRES::Aucun},
+    {"PROGram:STATe", false, ORDRESCPI::Programme, PARAMETRES::Marche},
+    {"PROGram:STATe", true, ORDRESCPI::ProgrammeQ, PARAMETRES::Aucun},
+    {"PROGram:LINE", true, ORDRESCPI::LigneQ, PARAMETRES::Aucun},
+};
+
+constexpr int kNoeudsMax = 8;
+
+struct NOEUD {
+    string_view forme;  // "VOLTage"
+    bool facultatif;
+};
+
+int Noeuds(const char* chemin, NOEUD* noeuds) {
+    int n = 0;
+    string_view s(chemin);
+    while (n < kNoeudsMax) {
+        while (!s.empty() && (s.front() == ':' || s.front() == ']')) s.remove_prefix(1);
+        if (s.empty()) break;
+        const bool facultatif = s.front() == '[';
+        if (facultatif) s.remove_prefix(1);
+        if (!s.empty() && s.front() == ':') s.remove_prefix(1);
+        size_t fin = 0;
+        while (fin < s.size() && s[fin] != ':' && s[fin] != '[' && s[fin] != ']') ++fin;
+        noeuds[n++] = {s.substr(0, fin), facultatif};
+        s.remove_prefix(fin);
+    }
+    return n;
+}
+
+// A mnemonic names a node by its short form (the capitals) or its whole long form only.
+bool NommeNoeud(string_view mot, string_view forme) {
+    if (EgalSansCasse(mot, forme)) return true;
+    size_t court = 0;
+    while (court < forme.size() && !(forme[court] >= 'a' && forme[court] <= 'z')) ++court;
+    return court < forme.size() && EgalSansCasse(mot, forme.substr(0, court));
+}
+
+bool Correspond(const string_view* mots, int nMots, const NOEUD* noeuds, int nNoeuds) {
+    if (nNoeuds == 0) return nMots == 0;
+    if (nMots > 0 && NommeNoeud(mots[0], noeuds[0].forme) &&
+        Correspond(mots + 1, nMots - 1, noeuds + 1, nNoeuds - 1))
+        return true;
+    return noeuds[0].facultatif && Correspond(mots, nMots, noeuds + 1, nNoeuds - 1);
+}
+
+// Cuts a header into its mnemonics: [':']mot{':'mot}['?'] or '*'mot['?']. -102 when it is not
+// formed so, -113 for more mnemonics than any path holds.
+int16_t CoupeEntete(string_view entete, string_view* mots, int& nMots, bool& requete) {
+    requete = !entete.empty() && entete.back() == '?';
+    if (requete) entete.remove_suffix(1);
+    nMots = 0;
+    if (!entete.empty() && entete.front() == '*') {
+        if (entete.size() == 1) return kScpiSyntaxe;
+        for (char c : entete.substr(1))
+            if (!EstLettre(c)) return kScpiSyntaxe;
+        // Kept with its star, which no other path starts with.
+        mots[nMots++] = entete;
+        return 0;
+    }
+    if (!entete.empty() && entete.front() == ':') entete.remove_prefix(1);
+    bool tropDeMots = false;
+    while (true) {
+        if (entete.empty() || !EstLettre(entete[0])) return kScpiSyntaxe;
+        size_t fin = 0;
+        while (fin < entete.size() &&
+               (EstLettre(entete[fin]) || EstChiffre(entete[fin]) || entete[fin] == '_'))
+            ++fin;
+        if (nMots < kNoeudsMax)
+            mots[nMots++] = entete.substr(0, fin);
+        else
+            tropDeMots = true;
+        entete.remove_prefix(fin);
+        if (entete.empty()) return tropDeMots ? kScpiEnteteInconnue : 0;
+        if (entete.front() != ':') return kScpiSyntaxe;
+        entete.remove_prefix(1);
+    }
+}
+
+// --- Parameters ---
+
+constexpr int kParametresMax = 4;  // two at most are taken; more only say "too many"
+
+// Splits the parameter text at its commas (not those of a quoted string): -102 for an empty
+// parameter, a string left open, white space or a ';' inside a parameter.
+int16_t CoupeParametres(string_view s, string_view* parametres, int& n) {
+    n = 0;
+    s = Rogne(s);
+    if (s.empty()) return 0;
+    while (true) {
+        size_t i = 0;
+        char guillemet = 0;
+        while (i < s.size() && (guillemet != 0 || s[i] != ',')) {
+            const char c = s[i];
+            if (guillemet != 0) {
+                if (c == guillemet) guillemet = 0;
+            } else if (c == '"' || c == '\'') {
+                guillemet = c;
+            } else if (c == ';') {
+                return kScpiSyntaxe;
+            }
+            ++i;
+        }
+        if (guillemet != 0) return kScpiSyntaxe;
+        const string_view p = Rogne(s.substr(0, i));
+        if (p.empty()) return kScpiSyntaxe;
+        if (p.front() != '"' && p.front() != '\'')
+            for (char c : p)
+                if (EstBlanc(c)) return kScpiSyntaxe;
+        if (n < kParametresMax) parametres[n] = p;
+        ++n;
+        if (i == s.size()) return 0;
+        s.remove_prefix(i + 1);
+    }
+}
+
+bool EstChaine(string_view p) { return !p.empty() && (p.front() == '"' || p.front() == '\''); }
+
+// A decimal number, NR1 or NR2, at most one decimal, exactly in signed tenths.
+int16_t LitNombre(string_view p, int32_t& dixiemes) {
+    bool negatif = false;
+    if (!p.empty() && (p.front() == '+' || p.front() == '-')) {
+        negatif = p.front() == '-';
+        p.remove_prefix(1);
+    }
+    size_t i = 0;
+    while (i < p.size() && EstChiffre(p[i])) ++i;
+    const string_view entier = p.substr(0, i);
+    string_view decimales;
+    if (i < p.size() && p[i] == '.') {
+        const size_t debut = ++i;
+        while (i < p.size() && EstChiffre(p[i])) ++i;
+        decimales = p.substr(debut, i - debut);
+    }
+    // An exponent, a suffix, no digit at all: not the numbers taken here.
+    if (i != p.size() || (entier.empty() && decimales.empty())) return kScpiTypeDonnee;
+    if (decimales.size() > 1) return kScpiHorsLimites;
+    int64_t v = 0;
+    for (char c : entier) {
+        v = v * 10 + (c - '0');
+        if (v > INT32_MAX) return kScpiHorsLimites;
+    }
+    v = v * 10 + (decimales.empty() ? 0 : decimales[0] - '0');
+    if (v > INT32_MAX) return kScpiHorsLimites;
+    dixiemes = static_cast<int32_t>(negatif ? -v : v);
+    return 0;
+}
+
+int16_t LitSortie(string_view p, char& sortie) {
+    if (EstChaine(p)) return kScpiTypeDonnee;
+    static constexpr const char* kPrefixes[] = {"", "OUT", "CH"};
+    for (const char* prefixe : kPrefixes) {
+        const size_t l = std::strlen(prefixe);
+        if (p.size() != l + 1 || !EgalSansCasse(p.substr(0, l), prefixe)) continue;
+        const char d = Majuscule(p[l]);
+        if (l == 0 && d >= 'A' && d <= 'C')
+            sortie = d;
+        else if (l > 0 && d >= '1' && d <= '3')
+            sortie = static_cast<char>('A' + (d - '1'));
+        else
+            continue;
+        return 0;
+    }
+    return kScpiValeurIllegale;
+}
+
+int16_t LitMot(string_view p, const char* oui, const char* non, bool& valeur) {
+    if (EstChaine(p)) return kScpiTypeDonnee;
+    if (EgalSansCasse(p, oui))
+        valeur = true;
+    else if (EgalSansCasse(p, non))
+        valeur = false;
+    else
+        return kScpiValeurIllegale;
+    return 0;
+}
+
+// A whole number of a range given as a decimal number: other numbers are illegal values.
+int16_t LitEntier(string_view p, int32_t min, int32_t max, int32_t& valeur) {
+    if (EstChaine(p)) return kScpiTypeDonnee;
+    int32_t dixiemes = 0;
+    const int16_t e = LitNombre(p, dixiemes);
+    if (e != 0) return e;
+    if (dixiemes % 10 != 0 || dixiemes / 10 < min || dixiemes / 10 > max)
+        return kScpiValeurIllegale;
+    valeur = dixiemes / 10;
+    return 0;
+}
+
+int16_t LitVolts(string_view p, int32_t& dixiemes) {
+    if (EstChaine(p)) return kScpiTypeDonnee;
+    return LitNombre(p, dixiemes);
+}
+
+int16_t LitParametres(PARAMETRES genre, const string_view* p, int n, COMMANDESCPI& c) {
+    int min = 0, max = 0;
+    switch (genre) {
+        case PARAMETRES::Aucun:
+            break;
+        case PARAMETRES::SortieFacultative:
+            max = 1;
+            break;
+        case PARAMETRES::SortieVolts:
+            min = max = 2;
+            break;
+        default:
+            min = max = 1;
+            break;
+    }
+    if (n < min) return kScpiParametreManquant;
+    if (n > max) return kScpiParametreInterdit;
+    switch (genre) {
+        case PARAMETRES::Aucun:
+            return 0;
+        case PARAMETRES::Masque:
+            return LitEntier(p[0], 0, 255, c.dixiemes);
+        case PARAMETRES::Sortie:
+            return LitSortie(p[0], c.sortie);
+        case PARAMETRES::SortieFacultative:
+            return n == 0 ? 0 : LitSortie(p[0], c.sortie);
+        case PARAMETRES::Numero: {
+            int32_t numero = 0;
+            const int16_t e = LitEntier(p[0], 1, 3, numero);
+            if (e == 0) c.sortie = static_cast<char>('A' + numero - 1);
+            return e;
+        }
+        case PARAMETRES::Volts:
+            return LitVolts(p[0], c.dixiemes);
+        case PARAMETRES::SortieVolts: {
+            const int16_t e = LitSortie(p[0], c.sortie);
+            return e != 0 ? e : LitVolts(p[1], c.dixiemes);
+        }
+        case PARAMETRES::Booleen:
+            if (p[0] == "1" || p[0] == "0") {
+                c.active = p[0] == "1";
+                return 0;
+            }
+            return LitMot(p[0], "ON", "OFF", c.active);
+        case PARAMETRES::Marche:
+            return LitMot(p[0], "RUN", "STOP", c.active);
+    }
+    return kScpiSyntaxe;
+}
+
+// --- Running ---
+
+std::string Volts(int32_t dixiemes) {
+    const int64_t v = dixiemes;
+    const int64_t a = v < 0 ? -v : v;
+    return (v < 0 ? "-" : "+") + std::to_string(a / 10) + "." + std::to_string(a % 10);
+}
+
+void AjouteIssue(CLIENTSCPI& c, ISSUESCPI issue, const CIBLESCPI& cible) {
+    switch (issue) {
+        case ISSUESCPI::Fait:
+            return;
+        case ISSUESCPI::NonConnectee:
+            return AjouteErreur(c, kScpiConflit, "non connectée");
+        case ISSUESCPI::SequenceEnCours:
+            return AjouteErreur(c, kScpiConflit, "séquence en cours");
+        case ISSUESCPI::BoiteOuverte:
+            return AjouteErreur(c, kScpiExecution, "boîte ouverte");
+        case ISSUESCPI::HorsLimites:
+            return AjouteErreur(c, kScpiHorsLimites);
+        case ISSUESCPI::CourtCircuit:
+            return AjouteErreur(c, kScpiCourtCircuit);
+        case ISSUESCPI::MemorisationEchouee:
+            return AjouteErreur(c, kScpiMemorisation);
+        case ISSUESCPI::LiaisonPerdue:
+            return AjouteErreur(c, kScpiMateriel, "liaison perdue");
+        case ISSUESCPI::SansSequence:
+            return AjouteErreur(c, kScpiConflit, "aucune séquence");
+        case ISSUESCPI::Refuse:
+            return AjouteErreur(c, kScpiExecution, cible.detail.c_str());
+    }
+    AjouteErreur(c, kScpiExecution);
+}
+
+bool EstSortie(char l) { return l == 'A' || l == 'B' || l == 'C'; }
+
+// Runs one parsed command: true with `reponse` set when it answers.
+bool Execute(CLIENTSCPI& c, const COMMANDESCPI& m, CIBLESCPI& cible, std::string& reponse) {
+    cible.detail.clear();
+    char lettre = m.sortie;
+    ISSUESCPI issue = ISSUESCPI::Fait;
+    // The selected output, for the commands that name none.
+    const auto selection = [&]() {
+        if (lettre != 0) return true;
+        issue = cible.Selection(lettre);
+        if (issue != ISSUESCPI::Fait) return false;
+        if (EstSortie(lettre)) return true;
+        issue = ISSUESCPI::Refuse;
+        cible.detail = "sortie inconnue";
+        return false;
+    };
+    bool repond = false;
+    int32_t dixiemes = 0;
+    bool oui = false;
+    switch (m.ordre) {
+        case ORDRESCPI::Identifie: {
+            const std::string identite = UneLigne(cible.Identite());
+            reponse = "Kalvor,Ondral," + identite + "," + UneLigne(cible.Version());
+            return true;
+        }
+        case ORDRESCPI::Efface:
+            c.file.debut = c.file.nombre = 0;
+            c.esr = 0;
+            return false;
+        case ORDRESCPI::OperationFinie:
+            c.esr |= kEsrOperationFinie;
+            return false;
+        case ORDRESCPI::OperationFinieQ:
+            reponse = "1";
+            return true;
+        case ORDRESCPI::Attend:
+            return false;
+        case ORDRESCPI::EvenementsQ:
+            reponse = std::to_string(c.esr);
+            c.esr = 0;
+            return true;
+        case ORDRESCPI::Masque:
+            c.ese = static_cast<uint8_t>(m.dixiemes);
+            return false;
+        case ORDRESCPI::MasqueQ:
+            reponse = std::to_string(c.ese);
+            return true;
+        case ORDRESCPI::EtatQ: {
+            int stb = 0;
+            if (c.file.nombre > 0) stb |= kStbFileNonVide;
+            if ((c.esr & c.ese) != 0) stb |= kStbEvenement;
+            reponse = std::to_string(stb);
+            return true;
+        }
+        case ORDRESCPI::ErreurQ: {
+            ERREURSCPI e;
+            RetireErreur(c, e);
+            reponse = TexteErreur(e);
+            return true;
+        }
+        case ORDRESCPI::NombreErreursQ:
+            reponse = std::to_string(c.file.nombre);
+            return true;
+        case ORDRESCPI::Selectionne:
+            issue = cible.Selectionne(m.sortie);
+            break;
+        case ORDRESCPI::SelectionQ:
+        case ORDRESCPI::NumeroSelectionQ:
+            if (!selection()) break;
+            reponse = m.ordre == ORDRESCPI::SelectionQ ? std::string(1, lettre)
+                                                       : std::to_string(lettre - 'A' + 1);
+            repond = true;
+            break;
+        case ORDRESCPI::Tension:
+            if (selection()) issue = cible.Consigne(lettre, m.dixiemes);
+            break;
+        case ORDRESCPI::TensionQ:
+        case ORDRESCPI::AppliqueQ:
+            if (!selection()) break;
+            issue = cible.ConsigneTenue(lettre, dixiemes);
+            reponse = Volts(dixiemes);
+            repond = true;
+            break;
+        case ORDRESCPI::Applique:
+            issue = cible.Consigne(m.sortie, m.dixiemes);
+            break;
+        case ORDRESCPI::MesureQ:
+            if (!selection()) break;
+            issue = cible.Mesure(lettre, dixiemes);
+            reponse = Volts(dixiemes);
+            repond = true;
+            break;
+        case ORDRESCPI::DeclencheQ:
+            if (!selection()) break;
+            issue = cible.CourtCircuit(lettre, oui);
+            reponse = oui ? "1" : "0";
+            repond = true;
+            break;
+        case ORDRESCPI::Verrou:
+            issue = cible.Verrouille(m.active);
+            break;
+        case ORDRESCPI::VerrouQ:
+            issue = cible.Verrou(oui);
+            reponse = oui ? "1" : "0";
+            repond = true;
+            break;
+        case ORDRESCPI::Memorise:
+            issue = cible.Memorise();
+            break;
+        case ORDRESCPI::Programme:
+            issue = cible.Programme(m.active);
+            break;
+        case ORDRESCPI::ProgrammeQ:
+        case ORDRESCPI::LigneQ: {
+            int32_t ligne = 0;
+            issue = cible.EtatProgramme(oui, ligne);
+            reponse =
+                m.ordre == ORDRESCPI::ProgrammeQ ? (oui ? "RUN" : "STOP") : std::to_string(ligne);
+            repond = true;
+            break;
+        }
+    }
+    if (issue == ISSUESCPI::Fait) return repond;
+    AjouteIssue(c, issue, cible);
+    return false;
+}
+
+}  // namespace
+
+void InitialiseClient(CLIENTSCPI& c) { std::memset(&c, 0, sizeof c); }
+
+void AjouteErreur(CLIENTSCPI& c, int16_t code, const char* detail) {
+    if (code == kScpiAucuneErreur) return;
+    c.esr |= BitDeClasse(code);
+    FILEERREURS& f = c.file;
+    if (f.nombre >= kTailleFileErreurs) {
+        // Full: the newest says the queue overflowed, and what comes after is lost.
+        ERREURSCPI& derniere = f.erreurs[(f.debut + kTailleFileErreurs - 1) % kTailleFileErreurs];
+        if (derniere.code != kScpiFilePleine) {
+            derniere.code = kScpiFilePleine;
+            derniere.detail[0] = '\0';
+            c.esr |= BitDeClasse(kScpiFilePleine);
+        }
+        return;
+    }
+    ERREURSCPI& e = f.erreurs[(f.debut + f.nombre) % kTailleFileErreurs];
+    e.code = code;
+    CopieDetail(e.detail, detail);
+    ++f.nombre;
+}
+
+bool RetireErreur(CLIENTSCPI& c, ERREURSCPI& e) {
+    FILEERREURS& f = c.file;
+    if (f.nombre <= 0) {
+        e.code = kScpiAucuneErreur;
+        e.detail[0] = '\0';
+        return false;
+    }
+    e = f.erreurs[f.debut];
+    f.debut = (f.debut + 1) % kTailleFileErreurs;
+    --f.nombre;
+    return true;
+}
+
+std::string TexteErreur(const ERREURSCPI& e) {
+    std::string t = std::to_string(e.code) + ",\"" + TexteStandard(e.code);
+    const void* zero = std::memchr(e.detail, '\0', sizeof e.detail);
+    const size_t n = zero != nullptr ? static_cast<const char*>(zero) - e.detail : sizeof e.detail;
+    if (n > 0) {
+        t += "; ";
+        for (size_t i = 0; i < n; ++i) {
+            const char ch = e.detail[i];
+            if (ch == '"') t += '"';
+            t += EstControle(static_cast<unsigned char>(ch)) ? ' ' : ch;
+        }
+    }
+    return t + "\"";
+}
+
+size_t PrendOctets(CLIENTSCPI& c, const char* octets, size_t n, bool& complete) {
+    complete = false;
+    if (octets == nullptr) return 0;
+    const void* lf = std::memchr(octets, '\n', n);
+    const size_t pris = lf != nullptr ? static_cast<const char*>(lf) - octets + 1 : n;
+    const size_t texte = lf != nullptr ? pris - 1 : pris;
+    // One byte more than a line is kept, for a CR the LF may yet remove.
+    constexpr size_t kPlace = kLongueurLigneScpi + 1;
+    if (!c.tropLongue) {
+        if (c.longueur > kPlace || texte > kPlace - c.longueur) {
+            c.tropLongue = true;
+        } else {
+            std::memcpy(c.ligne + c.longueur, octets, texte);
+            c.longueur += static_cast<uint32_t>(texte);
+        }
+    }
+    if (lf == nullptr) return pris;
+
+    size_t l = c.longueur;
+    if (!c.tropLongue && l > 0 && c.ligne[l - 1] == '\r') --l;
+    const bool tropLongue = c.tropLongue || l > kLongueurLigneScpi;
+    c.tropLongue = false;
+    c.longueur = 0;
+    if (tropLongue) {
+        c.ligne[0] = '\0';
+        AjouteErreur(c, kScpiTropDeDonnees);
+    } else if (std::memchr(c.ligne, '\0', l) != nullptr) {
+        c.ligne[0] = '\0';
+        AjouteErreur(c, kScpiSyntaxe);
+    } else {
+        c.ligne[l] = '\0';
+        complete = true;
+    }
+    return pris;
+}
+
+int16_t AnalyseCommande(const char* texte, size_t n, COMMANDESCPI& c) {
+    c = COMMANDESCPI{};
+    const string_view s = Rogne(texte != nullptr ? string_view(texte, n) : string_view());
+    if (s.empty()) return kScpiSyntaxe;
+    size_t fin = 0;
+    while (fin < s.size() && !EstBlanc(s[fin])) ++fin;
+    string_view mots[kNoeudsMax];
+    int nMots = 0;
+    bool requete = false;
+    int16_t e = CoupeEntete(s.substr(0, fin), mots, nMots, requete);
+    if (e == kScpiSyntaxe) return e;
+    string_view parametres[kParametresMax];
+    int nParametres = 0;
+    const int16_t ep = CoupeParametres(s.substr(fin), parametres, nParametres);
+    if (ep != 0) return ep;
+    if (e != 0) return e;
+    for (const ENTETE& entete : kEntetes) {
+        if (entete.requete != requete) continue;
+        NOEUD noeuds[kNoeudsMax];
+        const int nNoeuds = Noeuds(entete.chemin, noeuds);
+        if (!Correspond(mots, nMots, noeuds, nNoeuds)) continue;
+        c.ordre = entete.ordre;
+        return LitParametres(entete.parametres, parametres, nParametres, c);
+    }
+    return kScpiEnteteInconnue;
+}
+
+std::string ExecuteLigne(CLIENTSCPI& c, const char* ligne, CIBLESCPI& cible) {
+    std::string reponse;
+    bool repondu = false;
+    string_view reste(ligne != nullptr ? ligne : "");
+    while (true) {
+        // Up to the next ';' that is not inside a quoted string.
+        size_t i = 0;
+        char guillemet = 0;
+        while (i < reste.size() && (guillemet != 0 || reste[i] != ';')) {
+            if (guillemet != 0) {
+                if (reste[i] == guillemet) guillemet = 0;
+            } else if (reste[i] == '"' || reste[i] == '\'') {
+                guillemet = reste[i];
+            }
+            ++i;
+        }
+        const string_view texte = Rogne(reste.substr(0, i));
+        if (!texte.empty()) {
+            COMMANDESCPI commande;
+            const int16_t e = AnalyseCommande(texte.data(), texte.size(), commande);
+            if (e != 0) {
+                AjouteErreur(c, e);
+                break;
+            }
+            std::string un;
+            if (Execute(c, commande, cible, un)) {
+                if (repondu) reponse += ';';
+                reponse += un;
+                repondu = true;
+            }
+        }
+        if (i >= reste.size()) break;
+        reste.remove_prefix(i + 1);
+    }
+    if (repondu) reponse += '\n';
+    return reponse;
+}

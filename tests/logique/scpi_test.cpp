@@ -1,0 +1,662 @@
+#include "remote/scpi.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A target that records each operation as "Name args" and gives what the test set: its held
+// state, and per operation name the result to return (Fait unless told).
+class CibleEnregistree : public CIBLESCPI {
+  public:
+    std::vector<std::string> appels;
+    std::map<std::string, ISSUESCPI> issues;
+    std::string detailRefus;
+    std::string identite = "KALVOR 3S", version = "2.1";
+    char selection = 'B';
+    int32_t consignes[3] = {120, 33, -75};
+    int32_t mesures[3] = {118, 32, -74};
+    bool courts[3] = {false, true, false};
+    bool verrou = true, marche = true;
+    int32_t ligne = 12;
+
+    std::string Identite() override {
+        appels.push_back("Identite");
+        return identite;
+    }
+    std::string Version() override {
+        appels.push_back("Version");
+        return version;
+    }
+    ISSUESCPI Selectionne(char l) override {
+        const ISSUESCPI r = Appel("Selectionne", std::string(1, l));
+        if (r == ISSUESCPI::Fait) selection = l;
+        return r;
+    }
+    ISSUESCPI Selection(char& l) override {
+        const ISSUESCPI r = Appel("Selection", "");
+        l = selection;
+        return r;
+    }
+    ISSUESCPI Consigne(char l, int32_t d) override {
+        const ISSUESCPI r = Appel("Consigne", std::string(1, l) + " " + std::to_string(d));
+        if (r == ISSUESCPI::Fait) consignes[l - 'A'] = d;
+        return r;
+    }
+    ISSUESCPI ConsigneTenue(char l, int32_t& d) override {
+        d = consignes[l - 'A'];
+        return Appel("ConsigneTenue", std::string(1, l));
+    }
+    ISSUESCPI Mesure(char l, int32_t& d) override {
+        d = mesures[l - 'A'];
+        return Appel("Mesure", std::string(1, l));
+    }
+    ISSUESCPI CourtCircuit(char l, bool& oui) override {
+        oui = courts[l - 'A'];
+        return Appel("CourtCircuit", std::string(1, l));
+    }
+    ISSUESCPI Verrouille(bool oui) override { return Appel("Verrouille", oui ? "1" : "0"); }
+    ISSUESCPI Verrou(bool& oui) override {
+        oui = verrou;
+        return Appel("Verrou", "");
+    }
+    ISSUESCPI Memorise() override { return Appel("Memorise", ""); }
+    ISSUESCPI Programme(bool m) override { return Appel("Programme", m ? "1" : "0"); }
+    ISSUESCPI EtatProgramme(bool& m, int32_t& l) override {
+        m = marche;
+        l = ligne;
+        return Appel("EtatProgramme", "");
+    }
+
+    std::string Appels() const {
+        std::string s;
+        for (const auto& a : appels) s += (s.empty() ? "" : "; ") + a;
+        return s;
+    }
+
+  private:
+    ISSUESCPI Appel(const char* nom, const std::string& arguments) {
+        appels.push_back(arguments.empty() ? nom : std::string(nom) + " " + arguments);
+        const auto i = issues.find(nom);
+        const ISSUESCPI r = i == issues.end() ? ISSUESCPI::Fait : i->second;
+        if (r == ISSUESCPI::Refuse && !detailRefus.empty()) detail = detailRefus;
+        return r;
+    }
+};
+
+class Scpi : public ::testing::Test {
+  protected:
+    void SetUp() override { InitialiseClient(client_); }
+
+    std::string Ligne(const std::string& ligne) {
+        return ExecuteLigne(client_, ligne.c_str(), cible_);
+    }
+    // Takes the oldest error straight from the queue, as ERR? would answer it.
+    std::string Erreur() {
+        ERREURSCPI e;
+        RetireErreur(client_, e);
+        return TexteErreur(e);
+    }
+    int16_t CodeErreur() {
+        ERREURSCPI e;
+        RetireErreur(client_, e);
+        return e.code;
+    }
+    // Feeds bytes as a server does: every complete line in order.
+    std::vector<std::string> Recoit(const std::string& octets, size_t morceau) {
+        std::vector<std::string> lignes;
+        for (size_t i = 0; i < octets.size(); i += morceau) {
+            const size_t n = std::min(morceau, octets.size() - i);
+            size_t pris = 0;
+            while (pris < n) {
+                bool complete = false;
+                const size_t k = PrendOctets(client_, octets.data() + i + pris, n - pris, complete);
+                EXPECT_GT(k, 0u);
+                if (k == 0) return lignes;
+                pris += k;
+                if (complete) lignes.emplace_back(client_.ligne);
+            }
+        }
+        return lignes;
+    }
+
+    CLIENTSCPI client_;
+    CibleEnregistree cible_;
+};
+
+}  // namespace
+
+TEST_F(Scpi, EveryFormReachesItsOperation) {
+    const struct {
+        const char* ligne;
+        const char* appels;
+        const char* reponse;
+    } cas[] = {
+        {"*IDN?", "Identite; Version", "Kalvor,Ondral,KALVOR 3S,2.1\n"},
+        {"*idn?", "Identite; Version", "Kalvor,Ondral,KALVOR 3S,2.1\n"},
+        {"*OPC?", "", "1\n"},
+        {"*WAI", "", ""},
+        {"SYST:ERR?", "", "0,\"No error\"\n"},
+        {"system:error:next?", "", "0,\"No error\"\n"},
+        {":SYSTem:ERRor?", "", "0,\"No error\"\n"},
+        {"SYST:ERR:COUN?", "", "0\n"},
+        {"SYSTEM:ERROR:COUNT?", "", "0\n"},
+        {"INST C", "Selectionne C", ""},
+        {"INSTRUMENT:SELECT a", "Selectionne A", ""},
+        {"inst:sel OUT2", "Selectionne B", ""},
+        {"INST?", "Selection", "B\n"},
+        {"INSTrument:SELect?", "Selection", "B\n"},
+        {"INST:NSEL 3", "Selectionne C", ""},
+        {"INSTRUMENT:NSELECT 1", "Selectionne A", ""},
+        {"INST:NSEL 2.0", "Selectionne B", ""},
+        {"INST:NSEL?", "Selection", "2\n"},
+        {"VOLT 12.5", "Selection; Consigne B 125", ""},
+        {"SOUR:VOLT:LEV:IMM:AMPL -7.5", "Selection; Consigne B -75", ""},
+        {"SOURCE:VOLTAGE:LEVEL:IMMEDIATE:AMPLITUDE .5", "Selection; Consigne B 5", ""},
+        {"volt:ampl 5.", "Selection; Consigne B 50", ""},
+        {":SOUR:VOLT:IMM +3", "Selection; Consigne B 30", ""},
+        {"VOLTage:LEVel 0", "Selection; Consigne B 0", ""},
+        {"VOLT?", "Selection; ConsigneTenue B", "+3.3\n"},
+        {"SOURce:VOLTage:LEVel:IMMediate:AMPLitude?", "Selection; ConsigneTenue B", "+3.3\n"},
+        {"APPL A,12.5", "Consigne A 125", ""},
+        {"APPLY CH3 , -15", "Consigne C -150", ""},
+        {"APPL? OUT3", "ConsigneTenue C", "-7.5\n"},
+        {"apply? a", "ConsigneTenue A", "+12.0\n"},
+        {"MEAS?", "Selection; Mesure B", "+3.2\n"},
+        {"MEASURE:VOLTAGE:DC? C", "Mesure C", "-7.4\n"},
+        {"MEAS:DC? A", "Mesure A", "+11.8\n"},
+        {"MEAS:VOLT? ch2", "Mesure B", "+3.2\n"},
+        {"OUTP:PROT:TRIP?", "Selection; CourtCircuit B", "1\n"},
+        {"OUTPUT:PROTECTION:TRIPPED? C", "CourtCircuit C", "0\n"},
+        {"SYST:KLOC ON", "Verrouille 1", ""},
+        {"SYSTEM:KLOCK off", "Verrouille 0", ""},
+        {"SYST:KLOC 1", "Verrouille 1", ""},
+        {"SYST:KLOC 0", "Verrouille 0", ""},
+        {"SYST:KLOC?", "Verrou", "1\n"},
+        {"MEM:STOR", "Memorise", ""},
+        {"MEMORY:STORE", "Memorise", ""},
+        {"PROG:STAT RUN", "Programme 1", ""},
+        {"PROGRAM:STATE stop", "Programme 0", ""},
+        {"PROG:STAT?", "EtatProgramme", "RUN\n"},
+        {"PROGRAM:LINE?", "EtatProgramme", "12\n"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.ligne);
+        InitialiseClient(client_);
+        cible_ = CibleEnregistree();
+        EXPECT_EQ(Ligne(c.ligne), c.reponse);
+        EXPECT_EQ(cible_.Appels(), c.appels);
+        EXPECT_EQ(client_.file.nombre, 0) << Erreur();
+    }
+}
+
+TEST_F(Scpi, AnswersFollowTheTargetsState) {
+    cible_.marche = false;
+    cible_.verrou = false;
+    cible_.selection = 'C';
+    cible_.mesures[2] = 0;
+    cible_.consignes[0] = 150;
+    EXPECT_EQ(Ligne("PROG:STAT?;SYST:KLOC?;INST?;INST:NSEL?;MEAS?;APPL? A"),
+              "STOP;0;C;3;+0.0;+15.0\n");
+    // Held values at the ends of what 32 bits give come out whole.
+    cible_.mesures[2] = INT32_MIN;
+    cible_.consignes[2] = INT32_MAX;
+    EXPECT_EQ(Ligne("MEAS?;VOLT?"), "-214748364.8;+214748364.7\n");
+}
+
+TEST_F(Scpi, NumbersReadExactlyInTenths) {
+    const struct {
+        const char* texte;
+        int16_t code;
+        int32_t dixiemes;
+    } cas[] = {
+        {"5", 0, 50},
+        {"5.0", 0, 50},
+        {"+12.5", 0, 125},
+        {"-7.5", 0, 75 * -1},
+        {".5", 0, 5},
+        {"-.5", 0, -5},
+        {"5.", 0, 50},
+        {"0005.5", 0, 55},
+        {"-0", 0, 0},
+        {"214748364.7", 0, INT32_MAX},
+        {"-214748364.7", 0, -INT32_MAX},
+        {"214748364.8", kScpiHorsLimites, 0},
+        {"99999999999", kScpiHorsLimites, 0},
+        {"5.25", kScpiHorsLimites, 0},
+        {"5.00", kScpiHorsLimites, 0},
+        {"1E1", kScpiTypeDonnee, 0},
+        {"1.5e-1", kScpiTypeDonnee, 0},
+        {"5.25E1", kScpiTypeDonnee, 0},
+        {"abc", kScpiTypeDonnee, 0},
+        {"5V", kScpiTypeDonnee, 0},
+        {"MAX", kScpiTypeDonnee, 0},
+        {"0x10", kScpiTypeDonnee, 0},
+        {".", kScpiTypeDonnee, 0},
+        {"+", kScpiTypeDonnee, 0},
+        {"--5", kScpiTypeDonnee, 0},
+        {"1.2.3", kScpiTypeDonnee, 0},
+        {"\"5\"", kScpiTypeDonnee, 0},
+        {"5 0", kScpiSyntaxe, 0},
+        {"- 5", kScpiSyntaxe, 0},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.texte);
+        const std::string texte = std::string("VOLT ") + c.texte;
+        COMMANDESCPI m;
+        ASSERT_EQ(AnalyseCommande(texte.data(), texte.size(), m), c.code);
+        if (c.code == 0) {
+            EXPECT_EQ(m.ordre, ORDRESCPI::Tension);
+            EXPECT_EQ(m.sortie, 0);
+            EXPECT_EQ(m.dixiemes, c.dixiemes);
+        }
+    }
+}
+
+TEST_F(Scpi, OutputsBooleansAndWordsInEveryNaming) {
+    const struct {
+        const char* texte;
+        int16_t code;
+        char sortie;
+    } sorties[] = {
+        {"A", 0, 'A'},
+        {"b", 0, 'B'},
+        {"C", 0, 'C'},
+        {"OUT1", 0, 'A'},
+        {"out2", 0, 'B'},
+        {"Out3", 0, 'C'},
+        {"CH1", 0, 'A'},
+        {"ch2", 0, 'B'},
+        {"Ch3", 0, 'C'},
+        {"D", kScpiValeurIllegale, 0},
+        {"OUT4", kScpiValeurIllegale, 0},
+        {"OUT0", kScpiValeurIllegale, 0},
+        {"CH", kScpiValeurIllegale, 0},
+        {"OUTA", kScpiValeurIllegale, 0},
+        {"AB", kScpiValeurIllegale, 0},
+        {"1", kScpiValeurIllegale, 0},
+        {"OUTPUT1", kScpiValeurIllegale, 0},
+        {"\"A\"", kScpiTypeDonnee, 0},
+    };
+    for (const auto& c : sorties) {
+        SCOPED_TRACE(c.texte);
+        for (const char* commande : {"INST ", "APPL? ", "MEAS? ", "OUTP:PROT:TRIP? "}) {
+            const std::string texte = std::string(commande) + c.texte;
+            COMMANDESCPI m;
+            ASSERT_EQ(AnalyseCommande(texte.data(), texte.size(), m), c.code) << commande;
+            if (c.code == 0) {
+                EXPECT_EQ(m.sortie, c.sortie) << commande;
+            }
+        }
+        const std::string applique = std::string("APPL ") + c.texte + ",5";
+        COMMANDESCPI m;
+        ASSERT_EQ(AnalyseCommande(applique.data(), applique.size(), m), c.code);
+        if (c.code == 0) {
+            EXPECT_EQ(m.sortie, c.sortie);
+            EXPECT_EQ(m.dixiemes, 50);
+        }
+    }
+
+    const struct {
+        const char* texte;
+        int16_t code;
+        bool active;
+    } mots[] = {
+        {"SYST:KLOC ON", 0, true},
+        {"SYST:KLOC on", 0, true},
+        {"SYST:KLOC 1", 0, true},
+        {"SYST:KLOC OFF", 0, false},
+        {"SYST:KLOC Off", 0, false},
+        {"SYST:KLOC 0", 0, false},
+        {"SYST:KLOC 2", kScpiValeurIllegale, false},
+        {"SYST:KLOC 1.0", kScpiValeurIllegale, false},
+        {"SYST:KLOC YES", kScpiValeurIllegale, false},
+        {"SYST:KLOC ONN", kScpiValeurIllegale, false},
+        {"SYST:KLOC \"ON\"", kScpiTypeDonnee, false},
+        {"PROG:STAT RUN", 0, true},
+        {"PROG:STAT run", 0, true},
+        {"PROG:STAT STOP", 0, false},
+        {"PROG:STAT 1", kScpiValeurIllegale, false},
+        {"PROG:STAT GO", kScpiValeurIllegale, false},
+        {"PROG:STAT ON", kScpiValeurIllegale, false},
+    };
+    for (const auto& c : mots) {
+        SCOPED_TRACE(c.texte);
+        COMMANDESCPI m;
+        ASSERT_EQ(AnalyseCommande(c.texte, std::strlen(c.texte), m), c.code);
+        if (c.code == 0) {
+            EXPECT_EQ(m.active, c.active);
+        }
+    }
+}
+
+// Every faulty command queues its code, asks the target nothing and answers nothing.
+TEST_F(Scpi, FaultyCommandsQueueTheirCode) {
+    const struct {
+        const char* ligne;
+        int16_t code;
+    } cas[] = {
+        // Headers.
+        {"FOO", kScpiEnteteInconnue},
+        {"VOLTA 5", kScpiEnteteInconnue},
+        {"VOL 5", kScpiEnteteInconnue},
+        {"VOLT:LEV:LEV 5", kScpiEnteteInconnue},
+        {"SOUR 5", kScpiEnteteInconnue},
+        {"SOUR1:VOLT 5", kScpiEnteteInconnue},
+        {"SYST:ERR:NEXT:COUN?", kScpiEnteteInconnue},
+        {"*IDN", kScpiEnteteInconnue},
+        {"*CLS?", kScpiEnteteInconnue},
+        {"*RST", kScpiEnteteInconnue},
+        {"MEAS:VOLT C", kScpiEnteteInconnue},
+        {"MEM:STOR?", kScpiEnteteInconnue},
+        {"A:B:C:D:E:F:G:H:I", kScpiEnteteInconnue},
+        {"VOLT::LEV 5", kScpiSyntaxe},
+        {"VOLT: 5", kScpiSyntaxe},
+        {":", kScpiSyntaxe},
+        {"*", kScpiSyntaxe},
+        {"?", kScpiSyntaxe},
+        {":*IDN?", kScpiSyntaxe},
+        {"*IDN1?", kScpiSyntaxe},
+        {"VOLT?5", kScpiSyntaxe},
+        {"VOLT??", kScpiSyntaxe},
+        {"VOLT,5", kScpiSyntaxe},
+        {"5", kScpiSyntaxe},
+        {"\"VOLT\"", kScpiSyntaxe},
+        {"VOLT\xc3\xa9 5", kScpiSyntaxe},
+        // Parameter lists.
+        {"VOLT 5,", kScpiSyntaxe},
+        {"APPL A,,5", kScpiSyntaxe},
+        {"APPL ,5", kScpiSyntaxe},
+        {"VOLT \"5", kScpiSyntaxe},
+        {"VOLT", kScpiParametreManquant},
+        {"APPL", kScpiParametreManquant},
+        {"APPL A", kScpiParametreManquant},
+        {"APPL?", kScpiParametreManquant},
+        {"INST", kScpiParametreManquant},
+        {"INST:NSEL", kScpiParametreManquant},
+        {"SYST:KLOC", kScpiParametreManquant},
+        {"PROG:STAT", kScpiParametreManquant},
+        {"*ESE", kScpiParametreManquant},
+        {"VOLT 5,6", kScpiParametreInterdit},
+        {"APPL A,5,6", kScpiParametreInterdit},
+        {"APPL X,5,6", kScpiParametreInterdit},
+        {"MEAS? A,B", kScpiParametreInterdit},
+        {"*IDN? 1", kScpiParametreInterdit},
+        {"*CLS 1", kScpiParametreInterdit},
+        {"VOLT? 5", kScpiParametreInterdit},
+        {"MEM:STOR A", kScpiParametreInterdit},
+        {"SYST:ERR? \"x;y\"", kScpiParametreInterdit},
+        {"*ESE 1,2", kScpiParametreInterdit},
+        // Values.
+        {"INST D", kScpiValeurIllegale},
+        {"INST:NSEL 4", kScpiValeurIllegale},
+        {"INST:NSEL 0", kScpiValeurIllegale},
+        {"INST:NSEL 1.5", kScpiValeurIllegale},
+        {"INST:NSEL -1", kScpiValeurIllegale},
+        {"INST:NSEL B", kScpiTypeDonnee},
+        {"INST:NSEL 1.25", kScpiHorsLimites},
+        {"*ESE 256", kScpiValeurIllegale},
+        {"*ESE -1", kScpiValeurIllegale},
+        {"*ESE 5.5", kScpiValeurIllegale},
+        {"*ESE abc", kScpiTypeDonnee},
+        {"APPL D,5", kScpiValeurIllegale},
+        {"APPL A,5.25", kScpiHorsLimites},
+        {"APPL A,x", kScpiTypeDonnee},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.ligne);
+        InitialiseClient(client_);
+        cible_.appels.clear();
+        EXPECT_EQ(Ligne(c.ligne), "");
+        EXPECT_EQ(cible_.Appels(), "");
+        EXPECT_EQ(client_.file.nombre, 1);
+        EXPECT_EQ(CodeErreur(), c.code);
+    }
+}
+
+TEST_F(Scpi, CompoundLines) {
+    const struct {
+        const char* ligne;
+        const char* reponse;
+        const char* appels;
+        int16_t code;  // what the queue then holds, 0 for nothing
+    } cas[] = {
+        {"*OPC?;INST?;VOLT?", "1;B;+3.3\n", "Selection; Selection; ConsigneTenue B", 0},
+        {"VOLT 5;VOLT?", "+5.0\n", "Selection; Consigne B 50; Selection; ConsigneTenue B", 0},
+        {"INST A ; VOLT?;:INST:NSEL?", "+12.0;1\n",
+         "Selectionne A; Selection; ConsigneTenue A; Selection", 0},
+        {"", "", "", 0},
+        {"   ", "", "", 0},
+        {";;", "", "", 0},
+        {"*OPC?;", "1\n", "", 0},
+        {";*OPC?;;*OPC?", "1;1\n", "", 0},
+        // A command error drops the rest of the line, not what came before.
+        {"*OPC?;FOO;INST?", "1\n", "", kScpiEnteteInconnue},
+        {"INST A;VOLT 5.25;INST B", "", "Selectionne A", kScpiHorsLimites},
+        {"APPL A,1;APPL D,1;APPL B,3", "", "Consigne A 10", kScpiValeurIllegale},
+        {"*OPC?;SYST:ERR? \"a;b\";*OPC?", "1\n", "", kScpiParametreInterdit},
+        // Every command goes from the root: a short path after another is not under it.
+        {"SYST:KLOC ON;KLOC?", "", "Verrouille 1", kScpiEnteteInconnue},
+        // An error in the line is already queued for the next query of it.
+        {"FOO", "", "", kScpiEnteteInconnue},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.ligne);
+        InitialiseClient(client_);
+        cible_ = CibleEnregistree();
+        EXPECT_EQ(Ligne(c.ligne), c.reponse);
+        EXPECT_EQ(cible_.Appels(), c.appels);
+        EXPECT_EQ(client_.file.nombre, c.code != 0 ? 1 : 0);
+        EXPECT_EQ(CodeErreur(), c.code);
+    }
+    // Errors queued earlier in a line answer its later queries.
+    InitialiseClient(client_);
+    EXPECT_EQ(Ligne("APPL D,1"), "");
+    EXPECT_EQ(Ligne("SYST:ERR:COUN?;SYST:ERR?;SYST:ERR?"),
+              "1;-224,\"Illegal parameter value\";0,\"No error\"\n");
+}
+
+TEST_F(Scpi, TargetErrorsBecomeQueueEntriesAndDoNotStopTheLine) {
+    const struct {
+        ISSUESCPI issue;
+        const char* texte;
+    } cas[] = {
+        {ISSUESCPI::NonConnectee, "-221,\"Settings conflict; non connectée\""},
+        {ISSUESCPI::SequenceEnCours, "-221,\"Settings conflict; séquence en cours\""},
+        {ISSUESCPI::BoiteOuverte, "-200,\"Execution error; boîte ouverte\""},
+        {ISSUESCPI::HorsLimites, "-222,\"Data out of range\""},
+        {ISSUESCPI::CourtCircuit, "301,\"Court-circuit\""},
+        {ISSUESCPI::MemorisationEchouee, "302,\"Mémorisation échouée\""},
+        {ISSUESCPI::LiaisonPerdue, "-240,\"Hardware error; liaison perdue\""},
+        {ISSUESCPI::SansSequence, "-221,\"Settings conflict; aucune séquence\""},
+        {ISSUESCPI::Refuse, "-200,\"Execution error; fenêtre \"\"Séquence\"\" ouverte\""},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.texte);
+        InitialiseClient(client_);
+        cible_ = CibleEnregistree();
+        cible_.detailRefus = "fenêtre \"Séquence\" ouverte";
+        cible_.issues["Consigne"] = c.issue;
+        cible_.issues["Mesure"] = c.issue;
+        // The failed query answers nothing; the commands after it still run.
+        EXPECT_EQ(Ligne("APPL A,5;MEAS? A;*OPC?;APPL B,3"), "1\n");
+        EXPECT_EQ(cible_.Appels(), "Consigne A 50; Mesure A; Consigne B 30");
+        EXPECT_EQ(client_.file.nombre, 3);
+        EXPECT_EQ(Ligne("SYST:ERR?"), std::string(c.texte) + "\n");
+        EXPECT_EQ(Erreur(), c.texte);
+        EXPECT_EQ(Erreur(), c.texte);
+    }
+    // A refusal that sets no detail does not repeat one left from before.
+    InitialiseClient(client_);
+    cible_ = CibleEnregistree();
+    cible_.issues["Memorise"] = ISSUESCPI::Refuse;
+    cible_.detail = "ancien";
+    EXPECT_EQ(Ligne("MEM:STOR"), "");
+    EXPECT_EQ(Erreur(), "-200,\"Execution error\"");
+    // A selection that fails keeps the target from being asked for the value.
+    cible_.issues["Selection"] = ISSUESCPI::SequenceEnCours;
+    cible_.appels.clear();
+    EXPECT_EQ(Ligne("VOLT 5;VOLT?;MEAS?;INST?"), "");
+    EXPECT_EQ(cible_.Appels(), "Selection; Selection; Selection; Selection");
+    EXPECT_EQ(client_.file.nombre, 4);
+}
+
+TEST_F(Scpi, TargetTextIsMadeSafeForTheAnswer) {
+    // A selection no output has is refused, not indexed.
+    cible_.selection = '\x7f';
+    EXPECT_EQ(Ligne("INST?;VOLT 5;*OPC?"), "1\n");
+    EXPECT_EQ(cible_.Appels(), "Selection; Selection");
+    EXPECT_EQ(CodeErreur(), kScpiExecution);
+    EXPECT_EQ(CodeErreur(), kScpiExecution);
+
+    // What the supply said at connect cannot end the answer early nor split it.
+    cible_.identite = " KAL\r\nVOR;3\r\n";
+    cible_.version = "2\n1";
+    EXPECT_EQ(Ligne("*IDN?"), "Kalvor,Ondral,KAL  VOR 3,2 1\n");
+
+    // A detail is kept to one line of whole UTF-8 characters that fits its record.
+    AjouteErreur(client_, kScpiExecution, "a\nb\tc\xff");
+    EXPECT_EQ(Erreur(), "-200,\"Execution error; a b c?\"");
+    std::string longue;
+    for (int i = 0; i < 40; ++i) longue += "é";
+    AjouteErreur(client_, kScpiExecution, longue.c_str());
+    ERREURSCPI e;
+    ASSERT_TRUE(RetireErreur(client_, e));
+    const std::string garde = e.detail;
+    EXPECT_EQ(garde.size(), sizeof e.detail - 2);  // 22 characters of two bytes
+    EXPECT_EQ(longue.compare(0, garde.size(), garde), 0);
+    AjouteErreur(client_, kScpiExecution, nullptr);
+    EXPECT_EQ(Erreur(), "-200,\"Execution error\"");
+}
+
+TEST_F(Scpi, QueueOverflowKeepsTheOldestAndEndsWith350) {
+    for (int k = 1; k <= kTailleFileErreurs + 4; ++k)
+        AjouteErreur(client_, kScpiExecution, std::to_string(k).c_str());
+    EXPECT_EQ(Ligne("SYST:ERR:COUN?"), "16\n");
+    for (int k = 1; k < kTailleFileErreurs; ++k)
+        EXPECT_EQ(Erreur(), "-200,\"Execution error; " + std::to_string(k) + "\"");
+    // Room made: the next error follows the overflow mark.
+    AjouteErreur(client_, kScpiSyntaxe);
+    EXPECT_EQ(Erreur(), "-350,\"Queue overflow\"");
+    EXPECT_EQ(Erreur(), "-102,\"Syntax error\"");
+    EXPECT_EQ(Ligne("SYST:ERR?"), "0,\"No error\"\n");
+    ERREURSCPI e;
+    EXPECT_FALSE(RetireErreur(client_, e));
+    EXPECT_EQ(e.code, 0);
+
+    // Around the ring: freed one at a time, the order holds past its end.
+    for (int k = 0; k < 40; ++k) {
+        AjouteErreur(client_, kScpiSyntaxe, std::to_string(k).c_str());
+        if (k >= 5) {
+            EXPECT_EQ(Erreur(), "-102,\"Syntax error; " + std::to_string(k - 5) + "\"");
+        }
+    }
+    EXPECT_EQ(client_.file.nombre, 5);
+}
+
+TEST_F(Scpi, StatusRegisters) {
+    // Each class sets its bit of the event register.
+    const struct {
+        int16_t code;
+        int esr;
+    } classes[] = {
+        {kScpiSyntaxe, kEsrCommande},      {kScpiEnteteInconnue, kEsrCommande},
+        {kScpiConflit, kEsrExecution},     {kScpiHorsLimites, kEsrExecution},
+        {kScpiFilePleine, kEsrAppareil},   {kScpiCourtCircuit, kEsrAppareil},
+        {kScpiMemorisation, kEsrAppareil}, {-410, kEsrRequete},
+    };
+    for (const auto& c : classes) {
+        SCOPED_TRACE(c.code);
+        InitialiseClient(client_);
+        AjouteErreur(client_, c.code);
+        EXPECT_EQ(Ligne("*ESR?"), std::to_string(c.esr) + "\n");
+        EXPECT_EQ(Ligne("*ESR?"), "0\n");
+    }
+
+    InitialiseClient(client_);
+    EXPECT_EQ(Ligne("*ESR?;*STB?;*ESE?"), "0;0;0\n");
+    EXPECT_EQ(Ligne("*OPC;*ESR?;*ESR?"), "1;0\n");
+    EXPECT_EQ(Ligne("FOO"), "");
+    cible_.issues["Memorise"] = ISSUESCPI::LiaisonPerdue;
+    EXPECT_EQ(Ligne("MEM:STOR"), "");
+    // Errors waiting, but the mask lets none of the events through.
+    EXPECT_EQ(Ligne("*STB?"), "4\n");
+    EXPECT_EQ(Ligne("*ESE 16;*ESE?;*STB?"), "16;36\n");
+    EXPECT_EQ(Ligne("*ESE 8;*STB?"), "4\n");
+    EXPECT_EQ(Ligne("*ESR?;*ESE 255;*STB?"), "48;4\n");
+    EXPECT_EQ(Ligne("SYST:ERR?;SYST:ERR?;*STB?"),
+              "-113,\"Undefined header\";-240,\"Hardware error; liaison perdue\";0\n");
+
+    // *CLS empties the queue and the event register, and keeps the mask.
+    EXPECT_EQ(Ligne("FOO"), "");
+    EXPECT_EQ(Ligne("*OPC;*CLS;SYST:ERR:COUN?;*ESR?;*STB?;*ESE?"), "0;0;0;255\n");
+}
+
+TEST_F(Scpi, LinesAreCutAtLineFeeds) {
+    // CR LF, one byte at a time, several lines in one chunk.
+    const std::string octets = "*OPC?\r\nINST?\n\n  VOLT 5 \r\nA\rB\n";
+    const std::vector<std::string> attendu = {"*OPC?", "INST?", "", "  VOLT 5 ", "A\rB"};
+    for (size_t morceau : {size_t{1}, size_t{2}, size_t{7}, octets.size()}) {
+        SCOPED_TRACE(morceau);
+        InitialiseClient(client_);
+        EXPECT_EQ(Recoit(octets, morceau), attendu);
+        EXPECT_EQ(client_.file.nombre, 0);
+    }
+    // Only up to the first LF is taken; a chunk without one is all taken, and waits.
+    InitialiseClient(client_);
+    bool complete = true;
+    EXPECT_EQ(PrendOctets(client_, "*OPC?\nINST?\n", 12, complete), 6u);
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(ExecuteLigne(client_, client_.ligne, cible_), "1\n");
+    EXPECT_EQ(PrendOctets(client_, "INST", 4, complete), 4u);
+    EXPECT_FALSE(complete);
+    EXPECT_EQ(PrendOctets(client_, "?\nx", 3, complete), 2u);
+    EXPECT_TRUE(complete);
+    EXPECT_STREQ(client_.ligne, "INST?");
+    EXPECT_EQ(PrendOctets(client_, nullptr, 0, complete), 0u);
+    EXPECT_FALSE(complete);
+}
+
+TEST_F(Scpi, LongLinesAreDroppedWhole) {
+    // A command padded to the longest line taken, with LF or CR LF.
+    const std::string pleine = "*OPC?" + std::string(kLongueurLigneScpi - 5, ' ');
+    for (const char* fin : {"\n", "\r\n"}) {
+        InitialiseClient(client_);
+        const std::vector<std::string> lignes = Recoit(pleine + fin + "INST?\n", 100);
+        ASSERT_EQ(lignes.size(), 2u);
+        EXPECT_EQ(lignes[0], pleine);
+        EXPECT_EQ(Ligne(lignes[0]), "1\n");
+        EXPECT_EQ(client_.file.nombre, 0);
+    }
+    // One byte more, whole or in chunks, with LF or CR LF: -223 once, and the next line whole.
+    const std::string longue = pleine + "x";
+    for (const char* fin : {"\n", "\r\n"}) {
+        for (size_t morceau : {size_t{1}, size_t{333}, size_t{5000}}) {
+            SCOPED_TRACE(morceau);
+            InitialiseClient(client_);
+            const std::vector<std::string> lignes =
+                Recoit(longue + fin + "INST?\n" + std::string(3000, 'y') + "\n*OPC?\n", morceau);
+            EXPECT_EQ(lignes, (std::vector<std::string>{"INST?", "*OPC?"}));
+            EXPECT_EQ(client_.file.nombre, 2);
+            EXPECT_EQ(Erreur(), "-223,\"Too much data\"");
+            EXPECT_EQ(Erreur(), "-223,\"Too much data\"");
+        }
+    }
+    // The line that is still too long waits for its LF, however much comes.
+    InitialiseClient(client_);
+    EXPECT_TRUE(Recoit(std::string(100000, 'z'), 4096).empty());
+    EXPECT_EQ(client_.file.nombre, 0);
+    EXPECT_EQ(Recoit("\n*OPC?\n", 1), (std::vector<std::string>{"*OPC?"}));
+    EXPECT_EQ(CodeErreur(), kScpiTropDeDonnees);
+}
+
+TEST_F(Scpi, LineHoldingANulIsASyntaxError) {
+    const std::string octets("*OPC?\0;INST A\n*OPC?\n", 20);
+    EXPECT_EQ(Recoit(octets, 3), (std::vector<std::string>{"*OPC?"}));
+    EXPECT_EQ(client_.file.nombre, 1);
+    EXPECT_EQ(CodeErreur(), kScpiSyntaxe);
+}
