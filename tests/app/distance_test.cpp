@@ -1,0 +1,756 @@
+// The remote server of the running program: TCP clients in this process against a server on a
+// free port, the windows connected to the simulated supply.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QHostAddress>
+#include <QLabel>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QToolButton>
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fenetres.h"
+#include "form1.h"
+#include "generators/form8.h"
+#include "gui/filedialogrecorder.h"
+#include "gui/vcltimer.h"
+#include "link/form5.h"
+#include "optionsdistance.h"
+#include "programme.h"
+#include "remote/ciblefenetre.h"
+#include "remote/scpi.h"
+#include "remote/serveur.h"
+#include "sequence/form7.h"
+
+using Cmds = std::vector<std::string>;
+
+namespace {
+
+const char* const kPerdue = "L'alimentation n'est pas connectée ! Vérifier les connections";
+// Only a guard against a hang: every wait ends as soon as what it waits for is there.
+constexpr int kGardeMs = 10000;
+
+bool Pompe(const std::function<bool()>& condition, int ms = kGardeMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// An instrument client on the raw socket: one line out, one line back.
+class ClientScpi {
+  public:
+    bool Connecte(uint16_t port) {
+        s.connectToHost(QHostAddress::LocalHost, port);
+        return Pompe([&] { return s.state() == QAbstractSocket::ConnectedState; });
+    }
+    void Envoie(const std::string& ligne) {
+        s.write((ligne + "\n").c_str());
+        s.flush();
+    }
+    // The next answer line, without its LF; "<rien>" when none came.
+    std::string Ligne() {
+        if (!Pompe([&] { return s.canReadLine(); })) return "<rien>";
+        std::string l = s.readLine().toStdString();
+        if (!l.empty() && l.back() == '\n') l.pop_back();
+        return l;
+    }
+    std::string Demande(const std::string& ligne) {
+        Envoie(ligne);
+        return Ligne();
+    }
+    // Sends a command and waits until it has run: the query after it is answered once it has.
+    void Execute(const std::string& ligne) {
+        Envoie(ligne);
+        EXPECT_EQ(Demande("*OPC?"), "1") << ligne;
+    }
+    // The oldest queued error, as SYSTem:ERRor? gives it.
+    std::string Erreur() { return Demande("SYST:ERR?"); }
+    int CodeErreur() { return std::stoi(Erreur()); }
+
+    QTcpSocket s;
+};
+
+// Waits, without running the event loop, until bytes are there to be read on `s`'s descriptor.
+bool Arrive(const QTcpSocket& s) {
+    QElapsedTimer t;
+    t.start();
+    int n = 0;
+    while (ioctl(static_cast<int>(s.socketDescriptor()), FIONREAD, &n) == 0 && n == 0) {
+        if (t.elapsed() > kGardeMs) return false;
+        usleep(100);
+    }
+    return n > 0;
+}
+
+// The server's own socket for one client, found by its peer's port.
+QTcpSocket* CoteServeur(const ClientScpi& client) {
+    for (QTcpSocket* s : Serveur->findChildren<QTcpSocket*>())
+        if (s->peerPort() == client.s.localPort()) return s;
+    return nullptr;
+}
+
+}  // namespace
+
+class Distance : public Programme {
+  protected:
+    // The windows connected, the server listening on a free port of the loopback.
+    void Prepare() {
+        ASSERT_NO_FATAL_FAILURE(Connecte());
+        ASSERT_TRUE(Serveur->Demarre(QStringLiteral("127.0.0.1"), 0));
+        ASSERT_NE(Serveur->Port(), 0);
+        OublieCommandes();
+    }
+    void Relie(ClientScpi& c) {
+        const int avant = Serveur->NombreClients();
+        ASSERT_TRUE(c.Connecte(Serveur->Port()));
+        ASSERT_TRUE(Pompe([&] { return Serveur->NombreClients() == avant + 1; }));
+    }
+    // Setpoints and selections the supply received.
+    bool Recu(const std::string& commande) {
+        const Cmds c = Commandes();
+        return std::find(c.begin(), c.end(), commande) != c.end();
+    }
+};
+
+class DistanceConsigne : public Distance {};
+class DistanceErreurs : public Distance {};
+class DistanceFlot : public Distance {};
+class DistanceBoite : public Distance {};
+class DistanceLiaison : public Distance {};
+class DistanceSequence : public Distance {};
+class DistancePanneau : public Distance {};
+class DistanceServeur : public Distance {};
+class DistanceOptions : public ::testing::Test {};
+
+TEST_F(DistanceConsigne, SetpointsReachTheSupplyAndThePanelShowsThem) {
+    Prepare();
+    Form1->Etendu1->trigger();
+    ClientScpi c;
+    Relie(c);
+    struct Cas {
+        const char* ligne;
+        const char* envoye;  // as the supply receives it
+        char sortie;
+        const char* tenue;  // APPLy? and MEASure?
+        const char* lu;     // the output's display
+    };
+    const Cas cas[] = {
+        {"APPL B,3.3", "B+21", 'B', "+3.3", "+0 3.3"},
+        {"APPL C,-4.2", "C-2a", 'C', "-4.2", "-0 4.2"},
+        {"APPL A,12.5", "A+7d", 'A', "+12.5", "+-1 2.5"},
+        {"APPL C,15", "C+96", 'C', "+15.0", "+1 5.0"},
+        {"APPL C,0", "C+00", 'C', "+0.0", "+0 0.0"},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.ligne);
+        OublieCommandes();
+        c.Execute(k.ligne);
+        // The setpoint, then the read-back, as for a typed value.
+        EXPECT_EQ(Commandes(), (Cmds{k.envoye, std::string(1, k.sortie) + "?"}));
+        const std::string q = std::string(" ") + k.sortie;
+        EXPECT_EQ(c.Demande("APPL?" + q), k.tenue);
+        EXPECT_EQ(c.Demande("MEAS?" + q), k.tenue);
+        const MODULE3AFFICHEURS* m = k.sortie == 'A'   ? Form1->moduleA
+                                     : k.sortie == 'B' ? Form1->moduleB
+                                                       : Form1->moduleC;
+        EXPECT_EQ(Lecture(*m), k.lu);
+    }
+    EXPECT_EQ(c.Erreur(), "0,\"No error\"");
+    EXPECT_EQ(boxes.count(), 0u);
+
+    // The standard view shows the selected output: a setpoint on it redraws it.
+    Form1->Standard1->trigger();
+    c.Execute("INST B");
+    c.Execute("VOLT 4.5");
+    EXPECT_TRUE(Recu("B+2d"));
+    EXPECT_EQ(Lecture(*Form1->moduleSelect), "+0 4.5");
+}
+
+TEST_F(DistanceConsigne, AValueTheSupplyChangedIsReadBackByMeasure) {
+    Prepare();
+    ClientScpi c;
+    Relie(c);
+    supply.with([](alimsim::Engine& e) { return e.state().out[2] = {'-', 77, '+', 0}; });
+    EXPECT_EQ(c.Demande("APPL? C"), "+0.0");  // as held, nothing asked
+    EXPECT_TRUE(Commandes().empty());
+    EXPECT_EQ(c.Demande("MEAS? C"), "-7.7");
+    EXPECT_EQ(Commandes(), Cmds{"C?"});
+    EXPECT_EQ(c.Demande("APPL? C"), "-7.7");
+}
+
+TEST_F(DistanceErreurs, RefusalsQueueTheirErrorWithoutABox) {
+    Prepare();
+    ClientScpi c;
+    Relie(c);
+    struct Cas {
+        const char* nom;
+        const char* ligne;
+        int code;
+        Cmds envoyes;
+        bool court;        // output B short-circuited
+        bool refusMemo;    // stores refused, every change stored
+        bool sansAlertes;  // "warn when out of range" unchecked
+    };
+    const Cas cas[] = {
+        {"above 15 V, refused here", "APPL A,20", -222, {"A?"}, false, false, false},
+        {"negative on A, refused here", "APPL A,-1", -222, {}, false, false, false},
+        {"refused by the supply", "APPL B,1.5", -222, {"B+0f", "B?"}, false, false, false},
+        {"refused, warnings off", "APPL B,1.5", -222, {"B+0f"}, false, false, true},
+        {"short circuit", "APPL B,3", 301, {"B+1e"}, true, false, false},
+        {"store refused", "APPL C,1", 302, {"C+0a", "C?", "mC"}, false, true, false},
+        {"store refused alone", "MEM:STOR", 302, {"mA"}, false, true, false},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.nom);
+        supply.with([&](alimsim::Engine& e) {
+            e.state().shortMask = k.court ? 2 : 0;
+            return e.faults().refuseStore = k.refusMemo;
+        });
+        Form5->OptionsMemo->setChecked(k.refusMemo);
+        Form5->OptionsAffDep->setChecked(!k.sansAlertes);
+        const std::string avant = c.Demande("APPL? B");
+        OublieCommandes();
+        c.Execute(k.ligne);
+        EXPECT_EQ(Commandes(), k.envoyes);
+        EXPECT_EQ(c.CodeErreur(), k.code);
+        EXPECT_EQ(c.CodeErreur(), 0);  // one error for one command
+        if (k.code != 302) {
+            EXPECT_EQ(c.Demande("APPL? B"), avant);
+        }
+    }
+    EXPECT_EQ(Textes(boxes), Cmds{});
+    EXPECT_EQ(Form1->Connecte, 1);
+}
+
+TEST_F(DistanceErreurs, EachClientHasItsOwnQueue) {
+    Prepare();
+    ClientScpi un, deux;
+    Relie(un);
+    Relie(deux);
+    un.Execute("APPL A,20");
+    deux.Execute("FOO:BAR");
+    EXPECT_EQ(deux.CodeErreur(), -113);
+    EXPECT_EQ(deux.CodeErreur(), 0);
+    EXPECT_EQ(un.CodeErreur(), -222);
+    EXPECT_EQ(un.CodeErreur(), 0);
+}
+
+// A flood of junk from one client, and a query from another that comes meanwhile: the query is
+// answered after at most one batch of the flood, while most of the flood still waits.
+TEST_F(DistanceFlot, AFloodingClientDoesNotHoldBackAnother) {
+    Prepare();
+    ClientScpi flot, autre;
+    Relie(flot);
+    Relie(autre);
+    QTcpSocket* serveurAutre = CoteServeur(autre);
+    ASSERT_NE(serveurAutre, nullptr);
+    constexpr int kLignesFlot = 10000;
+    QByteArray lignes;
+    for (int i = 0; i < kLignesFlot; ++i) lignes += "JUNK:LINE " + QByteArray::number(i) + "\n";
+    flot.s.write(lignes);
+    flot.s.flush();
+    ASSERT_TRUE(Pompe([] { return Serveur->LignesExecutees() >= 200; }));
+
+    // What the server decided: how many lines ran from the moment the query was there to be
+    // read (in the kernel, before the event loop runs again) to the moment its answer left.
+    uint64_t depart = 0;
+    QObject::connect(serveurAutre, &QTcpSocket::bytesWritten, [&] {
+        if (depart == 0) depart = Serveur->LignesExecutees();
+    });
+    autre.Envoie("*IDN?");
+    ASSERT_TRUE(Arrive(*serveurAutre));
+    const uint64_t arrivee = Serveur->LignesExecutees();
+    const std::string identite = autre.Ligne();
+    EXPECT_EQ(identite.rfind("Kalvor,Ondral,KALVOR 3,", 0), 0u) << identite;
+    ASSERT_GT(depart, arrivee);
+    // The query itself, and at most the flood's pass under way and one more before it.
+    EXPECT_LE(depart - arrivee, static_cast<uint64_t>(2 * kLignesParPasse + 1));
+    EXPECT_LT(depart, static_cast<uint64_t>(kLignesFlot));
+
+    // The flood runs to its end; its queue holds the first errors and then the overflow.
+    ASSERT_TRUE(Pompe([] { return Serveur->LignesExecutees() >= kLignesFlot + 1; }));
+    // The loop came back to the panel after every few lines of it.
+    EXPECT_GE(Serveur->Passes(), Serveur->LignesExecutees() / kLignesParPasse);
+    EXPECT_EQ(flot.Demande("SYST:ERR:COUN?"), std::to_string(kTailleFileErreurs));
+    EXPECT_TRUE(Commandes().empty());
+}
+
+// A client that sends queries without reading the answers: the server holds them back once a
+// bounded amount waits for it, runs none of its lines meanwhile, and goes on as it reads.
+TEST_F(DistanceFlot, AClientThatDoesNotReadIsHeldBackNotBuffered) {
+    Prepare();
+    ClientScpi lent;
+    // It takes nothing more once this is full, as a client that does not read.
+    lent.s.setReadBufferSize(4096);
+    lent.s.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    Relie(lent);
+    QTcpSocket* cote = CoteServeur(lent);
+    ASSERT_NE(cote, nullptr);
+    // About 5 kB of answers per line of 170 queries.
+    std::string ligne = "*IDN?";
+    for (int i = 1; i < 170; ++i) ligne += ";*IDN?";
+    const std::string envoi = ligne + "\n";
+    int envoyees = 0;
+    qint64 attente = 0;  // the most the server held for this client
+    auto retenu = [&] {
+        attente = std::max(attente, cote->bytesToWrite());
+        return cote->bytesToWrite() > 32 * 1024;
+    };
+    // Enough lines to fill the kernel's buffers both ways, sent as the server takes them.
+    while (!retenu() && envoyees < 5000) {
+        for (int i = 0; i < 50; ++i) lent.s.write(envoi.c_str());
+        envoyees += 50;
+        Pompe([&] { return retenu() || lent.s.bytesToWrite() < 64 * 1024; }, 2000);
+    }
+    ASSERT_TRUE(retenu()) << envoyees << " lines sent, never held back";
+    const uint64_t lignes = Serveur->LignesExecutees();
+    Pompe([] { return false; }, 300);
+    EXPECT_EQ(Serveur->LignesExecutees(), lignes);
+    EXPECT_LE(attente, 64 * 1024 + static_cast<qint64>(envoi.size()) * 40);
+
+    // Reading lets it go on, to its last line.
+    lent.s.setReadBufferSize(0);
+    int recues = 0;
+    ASSERT_TRUE(Pompe(
+        [&] {
+            while (lent.s.canReadLine()) {
+                lent.s.readLine();
+                ++recues;
+            }
+            return recues == envoyees;
+        },
+        30000))
+        << recues << " of " << envoyees;
+}
+
+TEST_F(DistanceBoite, NothingIsExchangedWhileABoxOrDialogWaits) {
+    Prepare();
+    ClientScpi c;
+    Relie(c);
+    FileDialogRecorder dialogues;
+    // What a client gets while the program asks the user something: queries held, no exchange.
+    auto verifie = [&](const char* quoi) {
+        SCOPED_TRACE(quoi);
+        EXPECT_TRUE(BoiteEnAttente());
+        OublieCommandes();
+        c.Execute("APPL B,3.3");
+        EXPECT_EQ(c.Erreur(), "-200,\"Execution error; boîte ouverte\"");
+        c.Envoie("MEAS? B");
+        EXPECT_EQ(c.Demande("SYST:ERR?"), "-200,\"Execution error; boîte ouverte\"");
+        EXPECT_EQ(c.Demande("APPL? B"), "+2.0");
+        EXPECT_EQ(c.Demande("INST?"), "A");
+        EXPECT_EQ(c.Demande("PROG:STAT?"), "STOP");
+        EXPECT_EQ(c.Demande("*IDN?").rfind("Kalvor,Ondral,KALVOR 3,", 0), 0u);
+        EXPECT_TRUE(Commandes().empty());
+    };
+
+    // A message box: freeing the keypad warns.
+    boxes.setOnBox([&](const MessageBoxRecorder::Box&) { verifie("message box"); });
+    Form1->ButtonVerrou->click();
+    boxes.setOnBox(nullptr);
+    ASSERT_EQ(boxes.count(), 1u);
+
+    // A file dialog, from the configuration's "Ouvrir...".
+    dialogues.setOnDialog([&](const FileDialogRequest&) { verifie("file dialog"); });
+    dialogues.cancelNext();
+    Form1->MenuFichierOuvrir->trigger();
+    ASSERT_EQ(dialogues.count(), 1u);
+
+    // A modal dialog: the preferences.
+    PendantDialogue(Form5, [&] {
+        verifie("preferences");
+        Form5->reject();
+    });
+    Form1->MenuOptionsDefinir->trigger();
+
+    // The sequence window is the program's second view, not a box; a generator over it is one.
+    bool vu = false;
+    PendantDialogue(Form7, [&] {
+        OublieCommandes();
+        c.Execute("APPL B,3.3");
+        EXPECT_EQ(c.CodeErreur(), 0);
+        EXPECT_TRUE(Recu("B+21"));
+        c.Execute("APPL B,2");
+        PendantDialogue(Form8, [&] {
+            verifie("generator over the sequence window");
+            vu = true;
+            Form8->reject();
+        });
+        Form7->MenuPeriodiq->trigger();
+        Form7->reject();
+    });
+    Form1->Squenceautomatise1->trigger();
+    EXPECT_TRUE(vu);
+}
+
+TEST_F(DistanceLiaison, ALostLinkGivesOneBoxThenNotConnected) {
+    struct Cas {
+        const char* nom;
+        bool raccroche;  // else silent
+    };
+    for (const Cas k : {Cas{"hung up", true}, Cas{"silent", false}}) {
+        SCOPED_TRACE(k.nom);
+        if (Form1) DetruitFenetres();
+        supply.stop();
+        supply.with([](alimsim::Engine& e) {
+            e.faults() = alimsim::Faults{};
+            return 0;
+        });
+        ASSERT_TRUE(supply.start());
+        setenv("ONDRAL_COM1", supply.devicePath().c_str(), 1);
+        boxes.clear();
+        Prepare();
+        ClientScpi c;
+        Relie(c);
+        if (k.raccroche)
+            supply.hangUp();
+        else
+            supply.with([](alimsim::Engine& e) { return e.faults().silent = true; });
+
+        c.Execute("APPL B,3.3");
+        EXPECT_EQ(Textes(boxes), Cmds{kPerdue});
+        EXPECT_EQ(Form1->Connecte, 0);
+        EXPECT_EQ(c.Erreur(), "-240,\"Hardware error; liaison perdue\"");
+        c.Execute("APPL B,3.3");
+        c.Execute("SYST:KLOC ON");
+        EXPECT_EQ(c.Erreur(), "-221,\"Settings conflict; non connectée\"");
+        EXPECT_EQ(c.CodeErreur(), -221);
+        EXPECT_EQ(boxes.count(), 1u);
+    }
+}
+
+TEST_F(DistanceLiaison, NoPortOpenGivesNotConnectedAndSendsNothing) {
+    EcritConfCom("Com1:");
+    Demarre();
+    ASSERT_TRUE(Serveur->Demarre(QStringLiteral("127.0.0.1"), 0));
+    ClientScpi c;
+    Relie(c);
+    for (const char* ligne : {"APPL B,3", "INST B", "MEM:STOR", "SYST:KLOC OFF"}) {
+        SCOPED_TRACE(ligne);
+        c.Execute(ligne);
+        EXPECT_EQ(c.Erreur(), "-221,\"Settings conflict; non connectée\"");
+    }
+    // A query that needs the supply answers nothing; its error says why.
+    c.Envoie("MEAS? B");
+    EXPECT_EQ(c.Demande("SYST:ERR?"), "-221,\"Settings conflict; non connectée\"");
+    EXPECT_EQ(c.Demande("*IDN?"), std::string("Kalvor,Ondral,0,") + ONDRAL_VERSION);
+    EXPECT_TRUE(Commandes().empty());
+    EXPECT_EQ(boxes.count(), 0u);
+}
+
+TEST_F(DistanceSequence, ProgramCommandsActInTheSequenceWindow) {
+    Prepare();
+    ClientScpi c;
+    Relie(c);
+    // Closed, the window offers no run.
+    c.Execute("PROG:STAT RUN");
+    EXPECT_EQ(c.Erreur(), "-200,\"Execution error; fenêtre de séquence fermée\"");
+
+    Liste({});
+    Form7->show();
+    c.Execute("PROG:STAT RUN");
+    EXPECT_EQ(c.Erreur(), "-221,\"Settings conflict; aucune séquence\"");
+
+    Liste({Ev(0, 0, 5, 0, 'C', '+', 10), Ev(0, 0, 5, 0, 'C', '+', 20)});
+    c.Execute("PROG:STAT RUN");
+    EXPECT_EQ(c.CodeErreur(), 0);
+    EXPECT_TRUE(Form7->Timer->enabled());
+    ASSERT_TRUE(Pompe([&] { return Recu("C+0a"); }));
+    EXPECT_EQ(c.Demande("PROG:STAT?"), "RUN");
+    EXPECT_EQ(c.Demande("PROG:LINE?"), "1");
+    // No setpoint nor selection beside the run; queries and the run's own commands go on.
+    OublieCommandes();
+    for (const char* ligne : {"APPL B,3", "INST B"}) {
+        SCOPED_TRACE(ligne);
+        c.Execute(ligne);
+        EXPECT_EQ(c.Erreur(), "-221,\"Settings conflict; séquence en cours\"");
+    }
+    c.Execute("PROG:STAT RUN");
+    EXPECT_EQ(c.CodeErreur(), -221);
+    EXPECT_FALSE(Recu("B+1e"));
+
+    c.Execute("PROG:STAT STOP");
+    EXPECT_FALSE(Form7->Timer->enabled());
+    EXPECT_TRUE(Form7->ButtonDepartSequence->isEnabled());
+    EXPECT_EQ(c.Demande("PROG:STAT?"), "STOP");
+    c.Execute("APPL B,3");
+    EXPECT_EQ(c.CodeErreur(), 0);
+    EXPECT_EQ(boxes.count(), 0u);
+    Form7->hide();
+}
+
+TEST_F(DistancePanneau, SelectionMovesThePanelAsItsKeysDo) {
+    Prepare();
+    ClientScpi c;
+    Relie(c);
+    // Extended view: the key of the output, and its frame.
+    Form1->Etendu1->trigger();
+    OublieCommandes();
+    c.Execute("INST B");
+    EXPECT_EQ(Commandes(), (Cmds{"sb", "s?", "B?"}));
+    EXPECT_EQ(Form1->EtatAlim.Selection, 'B');
+    EXPECT_EQ(supply.with([](alimsim::Engine& e) { return e.state().selection; }), 'B');
+    const QRect b = Form1->BevelAffAlimB->geometry();
+    EXPECT_EQ(Form1->Overlay.pixelColor(b.x() - 17, b.y() + 60), QColor(192, 192, 192));
+    const QRect a = Form1->BevelAffAlimA->geometry();
+    EXPECT_EQ(Form1->Overlay.pixelColor(a.x() - 17, a.y() + 60).alpha(), 0);
+
+    // Standard view: straight to the output named, not the next one; its display and lamp.
+    supply.with([](alimsim::Engine& e) { return e.state().out[2] = {'-', 125, '+', 0}; });
+    Form1->Standard1->trigger();
+    OublieCommandes();
+    c.Execute("INST:NSEL 3");
+    EXPECT_EQ(Commandes(), (Cmds{"sC", "s?", "C?"}));
+    EXPECT_EQ(c.Demande("INST?"), "C");
+    EXPECT_EQ(Lecture(*Form1->moduleSelect), "-1 2.5");
+    EXPECT_FALSE(Form1->LedAlimC->isHidden());
+    EXPECT_TRUE(Form1->LedAlimB->isHidden());
+    EXPECT_EQ(boxes.count(), 0u);
+}
+
+TEST_F(DistancePanneau, KeypadLockFollowsTheLockButton) {
+    Prepare();
+    ClientScpi c;
+    Relie(c);
+    auto verrouille = [&] {
+        return supply.with([](alimsim::Engine& e) { return e.state().keypadLocked; });
+    };
+    ASSERT_TRUE(verrouille());
+    c.Execute("SYST:KLOC OFF");
+    EXPECT_EQ(Commandes(), (Cmds{"v?", "v"}));
+    EXPECT_FALSE(verrouille());
+    EXPECT_FALSE(Form1->ButtonVerrou->isChecked());
+    EXPECT_EQ(Form1->ButtonVerrouNumGlyphs, 2);
+    EXPECT_EQ(c.Demande("SYST:KLOC?"), "0");
+    // Freed already: nothing toggles it back.
+    OublieCommandes();
+    c.Execute("SYST:KLOC OFF");
+    EXPECT_EQ(Commandes(), Cmds{"v?"});
+    EXPECT_FALSE(verrouille());
+
+    OublieCommandes();
+    c.Execute("SYST:KLOC ON");
+    EXPECT_EQ(Commandes(), (Cmds{"v?", "v"}));
+    EXPECT_TRUE(verrouille());
+    EXPECT_TRUE(Form1->ButtonVerrou->isChecked());
+    EXPECT_EQ(Form1->ButtonVerrouNumGlyphs, 4);
+    EXPECT_EQ(c.Demande("SYST:KLOC?"), "1");
+    // The button's own click then frees it, as after any lock.
+    Form1->ButtonVerrou->click();
+    EXPECT_FALSE(verrouille());
+    EXPECT_EQ(c.Demande("SYST:KLOC?"), "0");
+    EXPECT_EQ(c.CodeErreur(), 0);
+    // The button's unlock warns; the remote command did not.
+    EXPECT_EQ(boxes.count(), 1u);
+}
+
+TEST_F(DistanceServeur, APortInUseGivesOneBoxAndNoServer) {
+    Demarre();
+    QTcpServer occupant;
+    ASSERT_TRUE(occupant.listen(QHostAddress::LocalHost, 0));
+    EXPECT_FALSE(Serveur->Demarre(QStringLiteral("127.0.0.1"), occupant.serverPort()));
+    EXPECT_FALSE(Serveur->Actif());
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(boxes.last().caption, "Commande à distance");
+    EXPECT_EQ(boxes.last().text, "Le port " + std::to_string(occupant.serverPort()) +
+                                     " est déjà utilisé : la commande à distance n'est pas "
+                                     "démarrée.");
+    EXPECT_EQ(Form1->StatusBar->panneau(2).toStdString(), "");
+    // An address of no interface of this machine.
+    boxes.clear();
+    EXPECT_FALSE(Serveur->Demarre(QStringLiteral("192.0.2.1"), 0));
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(boxes.last().text,
+              "L'adresse 192.0.2.1 n'est pas une adresse de cette machine : "
+              "la commande à distance n'est pas démarrée.");
+}
+
+TEST_F(DistanceServeur, TheStatusBarFollowsTheServerAndItsClients) {
+    Prepare();
+    auto barre = [] { return Form1->StatusBar->panneau(2).toStdString(); };
+    const std::string debut = "SCPI 127.0.0.1:" + std::to_string(Serveur->Port());
+    EXPECT_EQ(barre(), debut + " (0 client)");
+    {
+        ClientScpi un, deux;
+        Relie(un);
+        EXPECT_EQ(barre(), debut + " (1 client)");
+        Relie(deux);
+        EXPECT_EQ(barre(), debut + " (2 clients)");
+        un.s.disconnectFromHost();
+        ASSERT_TRUE(Pompe([] { return Serveur->NombreClients() == 1; }));
+        EXPECT_EQ(barre(), debut + " (1 client)");
+
+        // Started again on another port: the clients are dropped, the old port closed.
+        const uint16_t ancien = Serveur->Port();
+        QTcpServer libre;
+        ASSERT_TRUE(libre.listen(QHostAddress::LocalHost, 0));
+        const uint16_t nouveau = libre.serverPort();
+        libre.close();
+        ASSERT_TRUE(Serveur->Demarre(QStringLiteral("127.0.0.1"), nouveau));
+        EXPECT_EQ(Serveur->Port(), nouveau);
+        EXPECT_EQ(barre(), "SCPI 127.0.0.1:" + std::to_string(nouveau) + " (0 client)");
+        EXPECT_TRUE(Pompe([&] { return deux.s.state() == QAbstractSocket::UnconnectedState; }));
+        ClientScpi trois;
+        trois.s.connectToHost(QHostAddress::LocalHost, ancien);
+        EXPECT_FALSE(trois.s.waitForConnected(2000) &&
+                     Pompe([] { return Serveur->NombreClients() > 0; }, 200));
+    }
+    Serveur->Arrete();
+    EXPECT_FALSE(Serveur->Actif());
+    EXPECT_EQ(barre(), "");
+}
+
+TEST_F(DistanceServeur, StatusTextSaysWhenTheServerIsOpenToTheNetwork) {
+    struct Cas {
+        bool actif;
+        const char* adresse;
+        int clients;
+        const char* texte;
+    };
+    const Cas cas[] = {
+        {false, "127.0.0.1", 0, ""},
+        {true, "127.0.0.1", 0, "SCPI 127.0.0.1:5025 (0 client)"},
+        {true, "127.0.0.1", 1, "SCPI 127.0.0.1:5025 (1 client)"},
+        {true, "127.0.0.1", 3, "SCPI 127.0.0.1:5025 (3 clients)"},
+        {true, "0.0.0.0", 1, "SCPI 0.0.0.0:5025 ouvert au réseau (1 client)"},
+        {true, "192.168.1.20", 2, "SCPI 192.168.1.20:5025 ouvert au réseau (2 clients)"},
+        {true, "::1", 0, "SCPI [::1]:5025 (0 client)"},
+        {true, "::", 0, "SCPI [::]:5025 ouvert au réseau (0 client)"},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.texte);
+        EXPECT_EQ(TexteEtatServeur(k.actif, QString::fromLatin1(k.adresse), 5025, k.clients)
+                      .toStdString(),
+                  k.texte);
+    }
+}
+
+TEST_F(DistanceServeur, AFifthClientIsClosedAtOnceAndTheOthersGoOn) {
+    Prepare();
+    std::vector<std::unique_ptr<ClientScpi>> clients;
+    for (int i = 0; i < kClientsScpiMax; ++i) {
+        clients.push_back(std::make_unique<ClientScpi>());
+        Relie(*clients.back());
+    }
+    // It connects, then the server closes it without a byte.
+    ClientScpi cinquieme;
+    bool connecte = false;
+    QObject::connect(&cinquieme.s, &QTcpSocket::connected, [&] { connecte = true; });
+    cinquieme.s.connectToHost(QHostAddress::LocalHost, Serveur->Port());
+    ASSERT_TRUE(Pompe([&] { return connecte; }));
+    cinquieme.Envoie("*IDN?");
+    EXPECT_TRUE(Pompe([&] { return cinquieme.s.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(cinquieme.s.readAll().size(), 0);
+    EXPECT_EQ(Serveur->NombreClients(), kClientsScpiMax);
+    for (auto& c : clients) EXPECT_EQ(c->Demande("*OPC?"), "1");
+    // A place freed is taken again.
+    clients.front()->s.disconnectFromHost();
+    ASSERT_TRUE(Pompe([] { return Serveur->NombreClients() == kClientsScpiMax - 1; }));
+    ClientScpi remplacant;
+    Relie(remplacant);
+    EXPECT_EQ(remplacant.Demande("*OPC?"), "1");
+}
+
+TEST_F(DistanceServeur, LinesSentJustBeforeLeavingStillRun) {
+    Prepare();
+    ClientScpi c;
+    Relie(c);
+    c.s.write("APPL B,3.3\nAPPL C,-1\n");
+    c.s.disconnectFromHost();
+    ASSERT_TRUE(Pompe([&] { return Recu("C-0a"); }));
+    EXPECT_TRUE(Recu("B+21"));
+    ASSERT_TRUE(Pompe([] { return Serveur->NombreClients() == 0; }));
+    EXPECT_EQ(Form1->EtatAlim.SortieB.Valeur, 33u);
+}
+
+TEST_F(DistanceOptions, CommandLine) {
+    struct Cas {
+        std::vector<const char*> args;
+        bool bon;
+        bool serveur;
+        uint16_t port;
+        const char* adresse;
+        bool ouvre;
+        const char* erreur;
+    };
+    const Cas cas[] = {
+        {{}, true, false, kPortScpiDefaut, "127.0.0.1", false, ""},
+        {{"--scpi"}, true, true, 5025, "127.0.0.1", false, ""},
+        {{"--scpi=0"}, true, true, 0, "127.0.0.1", false, ""},
+        {{"--scpi=65535", "--ouvrir-port"}, true, true, 65535, "127.0.0.1", true, ""},
+        {{"--scpi", "--scpi-adresse", "0.0.0.0"}, true, true, 5025, "0.0.0.0", false, ""},
+        {{"--scpi-adresse=::1", "--scpi=6000"}, true, true, 6000, "::1", false, ""},
+        {{"--autre", "fichier"}, true, false, 5025, "127.0.0.1", false, ""},
+        {{"--scpi=65536"},
+         false,
+         false,
+         0,
+         "",
+         false,
+         "--scpi : « 65536 » n'est pas un port (0 à 65535)"},
+        {{"--scpi=-1"},
+         false,
+         false,
+         0,
+         "",
+         false,
+         "--scpi : « -1 » n'est pas un port (0 à 65535)"},
+        {{"--scpi="}, false, false, 0, "", false, "--scpi : «  » n'est pas un port (0 à 65535)"},
+        {{"--scpi", "--scpi-adresse"},
+         false,
+         false,
+         0,
+         "",
+         false,
+         "--scpi-adresse : il manque l'adresse"},
+        {{"--scpi", "--scpi-adresse", "localhost"},
+         false,
+         false,
+         0,
+         "",
+         false,
+         "--scpi-adresse : « localhost » n'est pas une adresse IP"},
+        {{"--scpi-adresse", "0.0.0.0"},
+         false,
+         false,
+         0,
+         "",
+         false,
+         "--scpi-adresse ne sert qu'avec --scpi"},
+        {{"--scpi-port=5"}, false, false, 0, "", false, "option inconnue : --scpi-port=5"},
+    };
+    for (const Cas& k : cas) {
+        QStringList args{QStringLiteral("ondral")};
+        std::string trace;
+        for (const char* a : k.args) {
+            args << QString::fromUtf8(a);
+            trace += std::string(a) + " ";
+        }
+        SCOPED_TRACE(trace);
+        OPTIONSDISTANCE o;
+        QString erreur;
+        ASSERT_EQ(LitOptionsDistance(args, o, erreur), k.bon);
+        if (!k.bon) {
+            EXPECT_EQ(erreur.toStdString(), k.erreur);
+            continue;
+        }
+        EXPECT_EQ(o.serveur, k.serveur);
+        EXPECT_EQ(o.port, k.port);
+        EXPECT_EQ(o.adresse.toStdString(), k.adresse);
+        EXPECT_EQ(o.ouvrePort, k.ouvre);
+    }
+}
