@@ -23,7 +23,7 @@ case "${1:-}" in
     ;;
 esac
 
-ondral_install
+ondral_install "${ONDRAL_TEST_PACKAGES[@]}"
 ondral_build "${options[@]}"
 cd "$ONDRAL_BUILD"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 300

@@ -5,6 +5,8 @@ ONDRAL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ONDRAL_BUILD="${ONDRAL_BUILD:-$ONDRAL_ROOT/build}"
 ONDRAL_PACKAGES=(g++ cmake ninja-build qt6-base-dev libqcustomplot-dev libjpeg62-turbo-dev
                  qt6-translations-l10n libgtest-dev libgmock-dev libbenchmark-dev)
+# What only the tests need: the remote control's PyVISA client (tests/app/distance_pyvisa.sh).
+ONDRAL_TEST_PACKAGES=(python3-pyvisa python3-pyvisa-py)
 
 ondral_missing_packages() {
   local p missing=()

@@ -1,0 +1,188 @@
+// The remote server beside a flood: a client's *IDN? answered alone and while another client
+// sends junk lines as fast as the server takes them; how late the event loop runs a zero-time
+// timer meanwhile (what a click on the panel waits for); a remote setpoint to its answer against
+// the supply paced at 9600 baud, beside the same setpoint from a step key. Both clients are in
+// this process, on the loopback. --runs N rounds (default 5).
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QToolButton>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "application.h"
+#include "bench_setup.h"
+#include "fenetres.h"
+#include "form1.h"
+#include "remote/serveur.h"
+
+namespace {
+
+constexpr int kQuestions = 200;
+constexpr int kRetards = 200;
+constexpr int kConsignes = 40;
+constexpr int kGardeMs = 5000;
+
+bool Relie(QTcpSocket& s) {
+    s.connectToHost(QHostAddress::LocalHost, Serveur->Port());
+    const int avant = Serveur->NombreClients();
+    return RunEventsUntil(
+        [&] {
+            return s.state() == QAbstractSocket::ConnectedState && Serveur->NombreClients() > avant;
+        },
+        kGardeMs, 1);
+}
+
+// One line out, its answer back; -1 when none came.
+double AllerRetour(QTcpSocket& s, const char* ligne) {
+    QElapsedTimer t;
+    t.start();
+    s.write(ligne);
+    s.flush();
+    while (!s.canReadLine()) {
+        if (t.elapsed() > kGardeMs) return -1;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    s.readLine();
+    return MsOf(t);
+}
+
+// Junk lines kept flowing: topped up whenever little is left to send.
+class Flot {
+  public:
+    explicit Flot(QTcpSocket& s) : s_(s) {
+        for (int i = 0; i < 4096; ++i) morceau_ += "JUNK:LINE " + QByteArray::number(i) + "\n";
+        minuterie_.setInterval(1);
+        QObject::connect(&minuterie_, &QTimer::timeout, [this] { Remplit(); });
+        QObject::connect(&s_, &QTcpSocket::bytesWritten, [this] { Remplit(); });
+    }
+    void Demarre() {
+        actif_ = true;
+        minuterie_.start();
+        Remplit();
+    }
+    void Arrete() {
+        actif_ = false;
+        minuterie_.stop();
+    }
+
+  private:
+    void Remplit() {
+        if (actif_ && s_.bytesToWrite() < morceau_.size()) s_.write(morceau_);
+        s_.readAll();  // its error answers, if any
+    }
+    QTcpSocket& s_;
+    QByteArray morceau_;
+    QTimer minuterie_;
+    bool actif_ = false;
+};
+
+// How late a zero-time timer runs, posted now and again while the loop serves.
+std::vector<double> Retards() {
+    std::vector<double> r;
+    for (int i = 0; i < kRetards; ++i) {
+        QEventLoop boucle;
+        QElapsedTimer t;
+        t.start();
+        bool fait = false;
+        QTimer::singleShot(0, &boucle, [&] {
+            r.push_back(MsOf(t));
+            fait = true;
+            boucle.quit();
+        });
+        QTimer::singleShot(kGardeMs, &boucle, &QEventLoop::quit);
+        boucle.exec();
+        if (!fait) break;
+    }
+    return r;
+}
+
+std::vector<double> Questions(QTcpSocket& s) {
+    std::vector<double> v;
+    for (int i = 0; i < kQuestions; ++i) {
+        const double ms = AllerRetour(s, "*IDN?\n");
+        if (ms < 0) break;
+        v.push_back(ms);
+    }
+    return v;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const BenchOptions options = ParseBenchOptions(argc, argv);
+    const int tours = options.Runs(5);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    Application app(argc, argv);
+    BenchProgram program;
+    if (!program.StartConnected()) return 1;
+    if (!Serveur->Demarre(QStringLiteral("127.0.0.1"), 0)) return 1;
+    QTcpSocket client, inondeur;
+    if (!Relie(client) || !Relie(inondeur)) {
+        std::fprintf(stderr, "the clients could not connect\n");
+        return 1;
+    }
+    Flot flot(inondeur);
+
+    for (int tour = 0; tour < tours; ++tour) {
+        const std::vector<double> seul = Questions(client);
+        flot.Demarre();
+        const uint64_t lignesAvant = Serveur->LignesExecutees();
+        const std::vector<double> inonde = Questions(client);
+        const std::vector<double> retards = Retards();
+        const uint64_t lignesFlot = Serveur->LignesExecutees() - lignesAvant;
+        flot.Arrete();
+        RunEventsUntil([&] { return inondeur.bytesToWrite() == 0; }, kGardeMs, 1);
+        RunEventsFor(200);  // the rest of the flood runs out
+        if (seul.size() != kQuestions || inonde.size() != kQuestions ||
+            retards.size() != kRetards) {
+            std::fprintf(stderr, "a query or a timer was not answered in %d ms\n", kGardeMs);
+            return 1;
+        }
+        const Summary a = Summarize(seul), b = Summarize(inonde), r = Summarize(retards);
+        std::printf(
+            "*IDN? to its answer, %d queries: alone median %.3f ms (%.3f .. %.3f); beside a "
+            "flood median %.3f ms (%.3f .. %.3f), %llu flood lines run meanwhile; zero-time timer "
+            "during the flood median %.3f ms, worst %.3f ms\n",
+            kQuestions, a.median, a.min, a.max, b.median, b.min, b.max,
+            static_cast<unsigned long long>(lignesFlot), r.median, r.max);
+        Figure("remote.idn_alone", "*IDN? to its answer, alone", "ms", "<2", a.median);
+        Figure("remote.idn_flood", "*IDN? to its answer, beside a flood", "ms", "<5", b.median);
+        Figure("remote.idn_flood_worst", "*IDN? to its answer, beside a flood, worst", "ms", "-",
+               b.max);
+        Figure("remote.loop_flood_worst", "zero-time timer during a flood, worst", "ms", "<20",
+               r.max);
+
+        // A remote setpoint against the same setpoint from a key, both at the line's speed.
+        program.supply.with([](alimsim::Engine& e) { return e.faults().pace9600 = true; });
+        std::vector<double> distant, touche;
+        for (int i = 0; i < kConsignes; ++i) {
+            const double ms =
+                AllerRetour(client, i % 2 == 0 ? "APPL B,3.4;*OPC?\n" : "APPL B,3.3;*OPC?\n");
+            if (ms < 0) return 1;
+            distant.push_back(ms);
+            QElapsedTimer t;
+            t.start();
+            (i % 2 == 0 ? Form1->ButtonAdd1 : Form1->ButtonSub1)->click();
+            touche.push_back(MsOf(t));
+        }
+        program.supply.with([](alimsim::Engine& e) { return e.faults().pace9600 = false; });
+        const Summary d = Summarize(distant), k = Summarize(touche);
+        std::printf(
+            "setpoint, paced 9600 baud, %d each: remote median %.2f ms (%.2f .. %.2f), step key "
+            "median %.2f ms (%.2f .. %.2f)\n",
+            kConsignes, d.median, d.min, d.max, k.median, k.min, k.max);
+        Figure("remote.setpoint_over_key", "remote setpoint (9600 baud) over a step key's", "ms",
+               "<=2", d.median - k.median);
+    }
+    if (Form1->Connecte != 1 || program.boxes.count() != 0) {
+        std::fprintf(stderr, "the link fell or a box came up\n");
+        return 1;
+    }
+    return 0;
+}
