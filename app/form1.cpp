@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -425,7 +426,11 @@ BarreEtat::BarreEtat(QWidget* parent) : QWidget(parent) {
 }
 
 void BarreEtat::setPanneau(int index, const QString& texte) {
-    if (index >= 0 && index < kNombrePanneaux) panneaux_[index]->setText(texte);
+    if (index < 0 || index >= kNombrePanneaux) return;
+    QLabel* p = panneaux_[index];
+    p->setText(texte);
+    const bool coupe = p->fontMetrics().horizontalAdvance(texte) > p->contentsRect().width();
+    p->setToolTip(coupe ? texte : QString());
 }
 
 QString BarreEtat::panneau(int index) const {

@@ -312,6 +312,7 @@ class BarreEtat : public QWidget {
   public:
     static constexpr int kNombrePanneaux = 4;
     explicit BarreEtat(QWidget* parent);
+    // A text longer than its panel is cut at the edge, and shown whole in the panel's tooltip.
     void setPanneau(int index, const QString& texte);
     QString panneau(int index) const;
     int largeurPanneau(int index) const;

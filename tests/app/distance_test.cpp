@@ -637,6 +637,15 @@ TEST_F(DistanceServeur, StatusTextSaysWhenTheServerIsOpenToTheNetwork) {
                       .toStdString(),
                   k.texte);
     }
+    // A text longer than the panel can still be read whole, in its tooltip.
+    BarreEtat barre(nullptr);
+    const QLabel* panneau = barre.findChildren<QLabel*>().at(2);
+    const QString longue = TexteEtatServeur(true, QStringLiteral("192.168.100.200"), 65535, 4);
+    barre.setPanneau(2, longue);
+    EXPECT_EQ(panneau->text(), longue);
+    EXPECT_EQ(panneau->toolTip(), longue);
+    barre.setPanneau(2, TexteEtatServeur(true, QStringLiteral("127.0.0.1"), 5025, 1));
+    EXPECT_EQ(panneau->toolTip(), QString());
 }
 
 TEST_F(DistanceServeur, AFifthClientIsClosedAtOnceAndTheOthersGoOn) {
