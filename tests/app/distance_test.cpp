@@ -236,6 +236,29 @@ TEST_F(DistanceErreurs, RefusalsQueueTheirErrorWithoutABox) {
     EXPECT_EQ(Form1->Connecte, 1);
 }
 
+TEST_F(DistanceErreurs, ShortCircuitsAreAskedAndReported) {
+    Prepare();
+    Form1->Etendu1->trigger();
+    ClientScpi c;
+    Relie(c);
+    supply.with([](alimsim::Engine& e) { return e.state().shortMask = 2; });
+    OublieCommandes();
+    EXPECT_EQ(c.Demande("OUTP:PROT:TRIP? B"), "1");
+    EXPECT_EQ(Commandes(), Cmds{"I?"});
+    EXPECT_EQ(c.Demande("OUTP:PROT:TRIP? A"), "0");
+    // The panel shows it as the watch would.
+    EXPECT_EQ(Lecture(*Form1->moduleB), "+-1 cc");
+    // A reading of a shorted output is no value: the query answers nothing, its error says why.
+    OublieCommandes();
+    c.Envoie("MEAS? B");
+    EXPECT_EQ(c.Demande("SYST:ERR?"), "301,\"Court-circuit\"");
+    EXPECT_EQ(Commandes(), (Cmds{"B?", "I?"}));
+    supply.with([](alimsim::Engine& e) { return e.state().shortMask = 0; });
+    EXPECT_EQ(c.Demande("OUTP:PROT:TRIP? B"), "0");
+    EXPECT_EQ(c.Demande("MEAS? B"), "+2.0");
+    EXPECT_EQ(boxes.count(), 0u);
+}
+
 TEST_F(DistanceErreurs, EachClientHasItsOwnQueue) {
     Prepare();
     ClientScpi un, deux;
