@@ -14,15 +14,10 @@ ServeurScpi* Serveur = nullptr;
 
 namespace {
 
-// What a socket holds of a client's bytes: a flood waits in the kernel and, past its buffers, in
-// the client, not in this program.
-constexpr qint64 kTamponLecture = 64 * 1024;
 // Bytes taken from the socket at a time, and at most in one pass (a flood without LF has no line
 // to count).
 constexpr qint64 kMorceau = 4096;
 constexpr qint64 kOctetsParPasse = 16 * 1024;
-// Answers a client has not read yet: past this its lines wait until it reads.
-constexpr qint64 kEcritureMax = 64 * 1024;
 
 }  // namespace
 
@@ -39,7 +34,7 @@ struct ServeurScpi::Client {
     bool ATraiter() const {
         if (occupe) return false;
         if (parti) return AEnAttente();
-        if (socket->bytesToWrite() > kEcritureMax) return false;
+        if (socket->bytesToWrite() > ServeurScpi::kReponsesEnAttenteMax) return false;
         return AEnAttente() || socket->bytesAvailable() > 0;
     }
 };
@@ -160,6 +155,8 @@ int ServeurScpi::NombreClients() const {
 }
 
 void ServeurScpi::Accepte() {
+    // A place freed by a client gone is free at once.
+    Nettoie();
     while (QTcpSocket* socket = d_->ecoute ? d_->ecoute->nextPendingConnection() : nullptr) {
         // Owned here, not by the listening socket, which a restart deletes.
         socket->setParent(this);
@@ -169,7 +166,7 @@ void ServeurScpi::Accepte() {
             socket->deleteLater();
             continue;
         }
-        socket->setReadBufferSize(kTamponLecture);
+        socket->setReadBufferSize(ServeurScpi::kTamponLecture);
         // An answer is one short line: it goes at once.
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto client = std::make_unique<Client>();
@@ -193,6 +190,7 @@ void ServeurScpi::Depart(Client* c) {
     c->lu = 0;
     c->parti = true;
     c->socket->disconnect(this);
+    Nettoie();
     emit EtatChange();
     PrevoitPasse();
 }
@@ -229,7 +227,7 @@ void ServeurScpi::TraiteClient(Client& c) {
     int lignes = 0;
     qint64 pris = 0;
     while (lignes < kLignesParPasse && pris < kOctetsParPasse) {
-        if (!c.parti && c.socket->bytesToWrite() > kEcritureMax) break;
+        if (!c.parti && c.socket->bytesToWrite() > ServeurScpi::kReponsesEnAttenteMax) break;
         if (!c.AEnAttente()) {
             if (c.parti) break;
             c.recu = c.socket->read(kMorceau);

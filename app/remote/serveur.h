@@ -11,6 +11,11 @@ class CIBLESCPI;
 class ServeurScpi : public QObject {
     Q_OBJECT
   public:
+    // What a socket holds of one client's bytes, and the answers a client has not read yet past
+    // which its lines wait until it reads: a flood stays in the kernel and in the client.
+    static constexpr qint64 kTamponLecture = 64 * 1024;
+    static constexpr qint64 kReponsesEnAttenteMax = 64 * 1024;
+
     explicit ServeurScpi(CIBLESCPI& cible, QObject* parent = nullptr);
     ~ServeurScpi() override;
 

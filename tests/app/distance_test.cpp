@@ -331,7 +331,7 @@ TEST_F(DistanceFlot, AClientThatDoesNotReadIsHeldBackNotBuffered) {
     qint64 attente = 0;  // the most the server held for this client
     auto retenu = [&] {
         attente = std::max(attente, cote->bytesToWrite());
-        return cote->bytesToWrite() > 32 * 1024;
+        return cote->bytesToWrite() > ServeurScpi::kReponsesEnAttenteMax;
     };
     // Enough lines to fill the kernel's buffers both ways, sent as the server takes them.
     while (!retenu() && envoyees < 5000) {
@@ -340,10 +340,21 @@ TEST_F(DistanceFlot, AClientThatDoesNotReadIsHeldBackNotBuffered) {
         Pompe([&] { return retenu() || lent.s.bytesToWrite() < 64 * 1024; }, 2000);
     }
     ASSERT_TRUE(retenu()) << envoyees << " lines sent, never held back";
-    const uint64_t lignes = Serveur->LignesExecutees();
-    Pompe([] { return false; }, 300);
-    EXPECT_EQ(Serveur->LignesExecutees(), lignes);
-    EXPECT_LE(attente, 64 * 1024 + static_cast<qint64>(envoi.size()) * 40);
+    // Whatever can still move moves: the kernel's buffers fill, and the server stops each time
+    // the answers waiting pass the bound.
+    uint64_t lignes = 0;
+    do {
+        lignes = Serveur->LignesExecutees();
+        Pompe(
+            [&] {
+                retenu();
+                return false;
+            },
+            100);
+    } while (Serveur->LignesExecutees() != lignes);
+    // One line's answers at most past the bound, and lines left waiting.
+    EXPECT_LE(attente, ServeurScpi::kReponsesEnAttenteMax + 8 * 1024);
+    EXPECT_LT(Serveur->LignesExecutees(), static_cast<uint64_t>(envoyees));
 
     // Reading lets it go on, to its last line.
     lent.s.setReadBufferSize(0);
