@@ -205,10 +205,10 @@ int MemoriseSession(SESSION& s, char lettre) {
     return EstReponse(t, kRepErreurSelection) ? kArrete : kFait;
 }
 
-int LitVerrouSession(SESSION& s, bool& verrouille) {
-    TAMPONECHANGE t;
-    FormeLitVerrou(t);
-    EchangeSession(s, t, kCmdLitVerrou);
+namespace {
+
+// The lock state an answer of "v?" or "v" gives; anything else means the supply is gone.
+int LitEtatVerrou(SESSION& s, const TAMPONECHANGE& t, bool& verrouille) {
     if (EstReponse(t, kRepVerrouille))
         verrouille = true;
     else if (EstReponse(t, kRepDeverrouille))
@@ -216,6 +216,15 @@ int LitVerrouSession(SESSION& s, bool& verrouille) {
     else
         return s.perdue = true, kLiaisonPerdue;
     return kFait;
+}
+
+}  // namespace
+
+int LitVerrouSession(SESSION& s, bool& verrouille) {
+    TAMPONECHANGE t;
+    FormeLitVerrou(t);
+    EchangeSession(s, t, kCmdLitVerrou);
+    return LitEtatVerrou(s, t, verrouille);
 }
 
 int VerrouilleSession(SESSION& s, bool verrouiller) {
@@ -226,12 +235,7 @@ int VerrouilleSession(SESSION& s, bool verrouiller) {
     TAMPONECHANGE t;
     FormeVerrou(t);
     EchangeSession(s, t, kCmdVerrou);
-    if (EstReponse(t, kRepVerrouille))
-        verrouille = true;
-    else if (EstReponse(t, kRepDeverrouille))
-        verrouille = false;
-    else
-        return s.perdue = true, kLiaisonPerdue;
+    if (LitEtatVerrou(s, t, verrouille) != kFait) return kLiaisonPerdue;
     return verrouille == verrouiller ? kFait : kArrete;
 }
 

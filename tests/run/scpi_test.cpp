@@ -24,6 +24,7 @@
 
 #include "alimsim/server.h"
 #include "ciblesession.h"
+#include "fichiers_test.h"
 #include "link/session.h"
 #include "serveurscpi.h"
 
@@ -33,18 +34,6 @@ namespace {
 
 // Guards against a hang only: every wait below ends as soon as what it waits for is there.
 constexpr int kGardeMs = 20000;
-
-std::string Lit(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void Ecrit(const fs::path& p, const std::string& texte) {
-    std::ofstream f(p, std::ios::binary);
-    f << texte;
-}
 
 bool Attend(const std::function<bool()>& condition, int ms = kGardeMs) {
     const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
