@@ -10,6 +10,7 @@
 #include "link/form6.h"
 #include "panel/form3.h"
 #include "panel/form4.h"
+#include "remote/fenetredistance.h"
 #include "sequence/form7.h"
 
 TForm1* Form1 = nullptr;
@@ -23,6 +24,7 @@ TForm8* Form8 = nullptr;
 TForm9* Form9 = nullptr;
 TForm10* Form10 = nullptr;
 TForm11* Form11 = nullptr;
+FenetreDistance* FormDistance = nullptr;
 
 void CreeFenetres() {
     Form1 = new TForm1;
@@ -36,6 +38,7 @@ void CreeFenetres() {
     Form10 = new TForm10;
     Form11 = new TForm11;
     Form4 = new TForm4;
+    FormDistance = new FenetreDistance;
 }
 
 namespace {
@@ -47,6 +50,7 @@ void Detruit(T*& fenetre) {
 }  // namespace
 
 void DetruitFenetres() {
+    Detruit(FormDistance);
     Detruit(Form4);
     Detruit(Form11);
     Detruit(Form10);
