@@ -11,6 +11,7 @@
 #include "panel/form3.h"
 #include "panel/form4.h"
 #include "remote/ciblefenetre.h"
+#include "remote/fenetredistance.h"
 #include "sequence/form7.h"
 
 TForm1* Form1 = nullptr;
@@ -24,6 +25,7 @@ TForm8* Form8 = nullptr;
 TForm9* Form9 = nullptr;
 TForm10* Form10 = nullptr;
 TForm11* Form11 = nullptr;
+FenetreDistance* FormDistance = nullptr;
 
 void CreeFenetres() {
     Form1 = new TForm1;
@@ -37,6 +39,7 @@ void CreeFenetres() {
     Form10 = new TForm10;
     Form11 = new TForm11;
     Form4 = new TForm4;
+    FormDistance = new FenetreDistance;
     CreeServeurScpi();
 }
 
@@ -50,6 +53,7 @@ void Detruit(T*& fenetre) {
 
 void DetruitFenetres() {
     DetruitServeurScpi();
+    Detruit(FormDistance);
     Detruit(Form4);
     Detruit(Form11);
     Detruit(Form10);

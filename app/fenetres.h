@@ -12,6 +12,7 @@ class TForm8;
 class TForm9;
 class TForm10;
 class TForm11;
+class FenetreDistance;
 
 extern TForm1* Form1;
 extern TForm2* Form2;
@@ -24,10 +25,12 @@ extern TForm8* Form8;
 extern TForm9* Form9;
 extern TForm10* Form10;
 extern TForm11* Form11;
+// "Sécurité et commande à distance...": created last; its settings are read at creation.
+extern FenetreDistance* FormDistance;
 
 // Creates the windows in the order main window, serial settings, value entry, preferences,
-// exchange log, automated sequence, periodic signals, free-hand curve, ramp, line entry, about;
-// then the remote server, not started.
+// exchange log, automated sequence, periodic signals, free-hand curve, ramp, line entry, about,
+// then the remote and safety settings; then the remote server, not started.
 void CreeFenetres();
 // Destroys the server, then the windows in the reverse order (for tests that start the program
 // afresh).

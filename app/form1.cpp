@@ -113,6 +113,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     TimerIcc->setInterval(1000);
     TimerIcc->setEnabled(false);
     connect(TimerIcc, &VclTimer::timer, this, &TForm1::TimerIccTimer);
+    TimerReconnexion = new VclTimer(this);
+    TimerReconnexion->setInterval(1000);
+    TimerReconnexion->setEnabled(false);
+    connect(TimerReconnexion, &VclTimer::timer, this, &TForm1::TimerReconnexionTimer);
 
     // Both libraries are bound at load time; naming them again only takes a reference.
     LoadLibraryA("libtressel.so");
@@ -209,6 +213,9 @@ void TForm1::ConstruitMenus() {
     Squenceautomatise1 = commande(MenuOptions, ICONE::Sequence, "Séquence automatisée...");
     N5 = MenuOptions->addSeparator();
     MenuOptionsDefinir = commande(MenuOptions, ICONE::Preferences, "Préférences...");
+    // Settings that hold connected or not: always offered.
+    MenuOptionsDistance =
+        commande(MenuOptions, ICONE::SecuriteDistance, "Sécurité et commande à distance...");
 
     Aide1 = menuBar()->addMenu(QString::fromUtf8("Aide"));
     Rubriquedaide1 = Aide1->addAction(QString::fromUtf8("Rubriques d'aide..."));
@@ -230,6 +237,7 @@ void TForm1::ConstruitMenus() {
     connect(MenuCommFermer, &QAction::triggered, this, &TForm1::MenuCommFermerClick);
     connect(MenuFichierQuitter, &QAction::triggered, this, &TForm1::MenuFichierQuitterClick);
     connect(MenuOptionsDefinir, &QAction::triggered, this, &TForm1::MenuOptionsDefinirClick);
+    connect(MenuOptionsDistance, &QAction::triggered, this, &TForm1::MenuOptionsDistanceClick);
     connect(Squenceautomatise1, &QAction::triggered, this, &TForm1::Squenceautomatise1Click);
     connect(Apropos1, &QAction::triggered, this, &TForm1::Apropos1Click);
     connect(MenuFichierOuvrir, &QAction::triggered, this, &TForm1::MenuFichierOuvrirClick);
@@ -399,8 +407,11 @@ void TForm1::AspectLibre() {
 
 void TForm1::MenuFichierQuitterClick() { close(); }
 
-// Closing releases a locked keypad; a free one is left alone.
+// Closing puts the outputs in the safe state while the supply still listens, then releases a
+// locked keypad; a free one is left alone.
 void TForm1::closeEvent(QCloseEvent* event) {
+    ArreteReconnexion();
+    AppliqueEtatSecurite();
     if (ButtonVerrou->isChecked()) {
         ButtonVerrouTag = 2;
         ButtonVerrou->click();

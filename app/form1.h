@@ -109,6 +109,19 @@ class TForm1 : public QMainWindow {
     void Memorise(char lettre);
     // The value the last LitSortie stored, into DerniereApplication.
     void NoteRelecture(const SORTIEALIM& sortie);
+    // When the setting is on and the link is up: the safe state's setpoints, A then B then C,
+    // each as a typed value goes; a lost link stops the rest.
+    void AppliqueEtatSecurite();
+
+    // --- Automatic reconnection (link/reconnexion.cpp) ---
+    // After a lost link, when the setting asks for it: one quiet attempt a second on the same
+    // port, until one connects or the user closes the port, configures it or quits.
+    VclTimer* TimerReconnexion;
+    int TentativesReconnexion = 0;  // attempts since the link was lost
+    void DemarreReconnexion();
+    void ArreteReconnexion();
+    bool EnReconnexion() const;
+    void TimerReconnexionTimer();
 
     // --- Remote commands (link/distant.cpp) ---
     // What the keys and the lock button do, for a command that comes over the network: every
@@ -160,6 +173,7 @@ class TForm1 : public QMainWindow {
     QAction* Squenceautomatise1;
     QAction* N5;
     QAction* MenuOptionsDefinir;
+    QAction* MenuOptionsDistance;
     QMenu* Aide1;
     QAction* Rubriquedaide1;
     QAction* N4;
@@ -220,6 +234,7 @@ class TForm1 : public QMainWindow {
     void MenuCommOuvrirClick();
     void MenuCommFermerClick();
     void MenuOptionsDefinirClick();
+    void MenuOptionsDistanceClick();  // remote/fenetredistance.cpp
     void ButtonVerrouClick();
     void TimerIccTimer();
 
@@ -301,6 +316,13 @@ class TForm1 : public QMainWindow {
     void ToucheSelection(char lettreEnvoyee, bool etendue);
     bool centre_ = false;
     bool boitePerteOuverte_ = false;  // the lost-link box is up: one box for one lost link
+    // Whether the lost link being handled is to be followed by reconnection attempts: the link
+    // was up, or an attempt was connecting, and the setting is on.
+    bool ReconnexionVoulue() const;
+    // Opens the port quietly and asks the supply to identify itself; closes it again. True when
+    // it answered.
+    bool SondeAlimentation();
+    bool tentativeEnCours_ = false;  // a reconnection attempt is running: its failures are quiet
     // The twelve step buttons of the extended view, A then B then C.
     std::array<QToolButton*, 12> BoutonsPasSorties() const;
     bool sansBoites_ = false;  // a remote command runs: no box for a refusal or a failed store

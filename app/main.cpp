@@ -8,6 +8,7 @@
 #include "gui/messageboxqt.h"
 #include "optionsdistance.h"
 #include "panel/aide.h"
+#include "remote/ciblefenetre.h"
 #include "remote/serveur.h"
 
 int main(int argc, char** argv) {
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
     CreeFenetres();
     Form1->show();
     // The port it got, for whoever started it (with port 0, any free one).
-    if (options.serveur && Serveur->Demarre(options.adresse, options.port)) {
+    if (DemarreServeurScpi(options)) {
         std::printf("SCPI %s:%u\n", Serveur->Adresse().toUtf8().constData(), Serveur->Port());
         std::fflush(stdout);
     }

@@ -18,7 +18,6 @@ bool LitPort(const QString& texte, uint16_t& port) {
 
 bool LitOptionsDistance(const QStringList& arguments, OPTIONSDISTANCE& options, QString& erreur) {
     options = OPTIONSDISTANCE{};
-    bool adresseDonnee = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
         if (a == QLatin1String("--ouvrir-port")) {
@@ -52,15 +51,10 @@ bool LitOptionsDistance(const QStringList& arguments, OPTIONSDISTANCE& options, 
                 return false;
             }
             options.adresse = hote.toString();
-            adresseDonnee = true;
         } else if (a.startsWith(QLatin1String("--scpi"))) {
             erreur = QString::fromUtf8("option inconnue : %1").arg(a);
             return false;
         }
-    }
-    if (adresseDonnee && !options.serveur) {
-        erreur = QString::fromUtf8("--scpi-adresse ne sert qu'avec --scpi");
-        return false;
     }
     return true;
 }

@@ -10,7 +10,9 @@
 struct OPTIONSDISTANCE {
     bool serveur = false;  // --scpi[=PORT]: the server starts with the program
     uint16_t port = kPortScpiDefaut;
-    QString adresse = QStringLiteral("127.0.0.1");  // --scpi-adresse ADRESSE
+    // --scpi-adresse ADRESSE: where the server listens, started by --scpi, by the settings at
+    // start or by their dialog later.
+    QString adresse = QStringLiteral("127.0.0.1");
     bool ouvrePort = false;  // --ouvrir-port: "Ouvrir le port" at start, when it is offered
 };
 

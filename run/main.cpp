@@ -1,5 +1,6 @@
 // ondral-run: plays a sequence file to the supply without a window, on the same link and the
-// same runner's rules as the sequence window, each event at its planned moment from the start.
+// same runner's rules as the sequence window, each event at its planned moment from the start;
+// or, with --scpi, holds the link open and serves SCPI commands until a signal.
 #include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -12,12 +13,14 @@
 #include <memory>
 #include <string>
 
+#include "ciblesession.h"
+#include "deroule.h"
 #include "link/confcom.h"
 #include "link/session.h"
 #include "options.h"
-#include "sequence/automate.h"
 #include "sequence/rapport.h"
 #include "sequence/temps.h"
+#include "serveurscpi.h"
 #include "system/clock.h"
 #include "system/comm.h"
 #include "system/messagebox.h"
@@ -34,7 +37,6 @@ constexpr int kStatutInterrompu = 130;
 
 // The longest single sleep: a signal that lands just before a sleep is seen this late at most.
 constexpr int64_t kTrancheSommeilMs = 200;
-constexpr int64_t kJourMs = 86400000;
 
 volatile sig_atomic_t signalRecu = 0;
 
@@ -103,16 +105,6 @@ bool AttendJusqua(int64_t echeanceMs, AFFICHAGE& affichage) {
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
         if (cible != echeanceMs) Progression(affichage);
     }
-}
-
-// Monotonic moment at which the local clock next shows the event's tenth (now when it does).
-int64_t EcheanceAbsolue(const EVENEMENT& e) {
-    SYSTEMTIME h;
-    GetLocalTime(&h);
-    if (HeureAtteinte(e, h)) return MonotonicMs();
-    int64_t attente = HeureDuJourMs(e) - HeureDuJourMs(h);
-    if (attente < 0) attente += kJourMs;  // passed today: tomorrow, as the window waits
-    return MonotonicMs() + attente;
 }
 
 // The port to open: a "ComN:" name as it is, a device path through ONDRAL_COM1, else the one
@@ -185,42 +177,24 @@ int Deroule(SESSION& s, const SEQUENCERUN& sequence, const OPTIONSRUN& o, RAPPOR
             AFFICHAGE& affichage, std::size_t& refus) {
     int statut = kStatutFait;
     if (!affichage.terminal) std::printf("%s\n", EnteteCsvRapport());
-    AUTOMATE a;
-    a.Absolu = sequence.mode == kModeAbsolu;
-    SYSTEMTIME heure;
-    GetLocalTime(&heure);
-    const int64_t debut = MonotonicMs();
-    CHRONORAPPORT chrono = CommenceChrono(debut, heure);
-    DemarreAutomate(a, o.boucle != 1, debut);
-    affichage.debutMs = debut;
+    DEROULEMENTRUN d;
+    CommenceDeroulement(d, sequence, o.boucle != 1);
+    affichage.debutMs = d.chrono.debutMs;
     long cycles = 0;
     for (;;) {
-        // Relative mode: the planned moment of the next event, from the run's start, so
-        // the time of the exchanges never adds up.
-        const int idx = a.IndexEvenement;
-        bool attendu = true;
-        if (!a.Absolu)
-            attendu = AttendJusqua(debut + chrono.prochainPrevuMs, affichage);
-        else if (idx >= 0 && idx <= kDernierEvenement && sequence.liste[idx].NoLigne != 0)
-            attendu = AttendJusqua(EcheanceAbsolue(sequence.liste[idx]), affichage);
-        if (!attendu) {
+        if (!AttendJusqua(EcheanceDeroulement(d, sequence), affichage)) {
             statut = kStatutInterrompu;
             break;
         }
-        GetLocalTime(&heure);
-        const DEBUTPAS pas = CommencePas(a, sequence.liste, heure, true);
-        int code = kFait;
+        const PASDEROULEMENT pas = AvanceDeroulement(d, s, sequence);
         if (pas.applique >= 0) {
-            const EVENEMENT& e = sequence.liste[pas.applique];
-            code = AppliqueEvenementSession(s, e);
-            const LIGNERAPPORT l =
-                LigneEvenement(chrono, e, a.Absolu, DureeEvenementMs(e, false), s.derniere);
+            const LIGNERAPPORT& l = pas.ligne;
             rapport.Ajoute(l);
             if (l.issue != ISSUEEVENEMENT::Accepte) ++refus;
             const int64_t retard = l.envoyeMs - l.prevuMs;
             if (rapport.Nombre() == 1 || retard > affichage.retardMaxMs)
                 affichage.retardMaxMs = retard;
-            affichage.ligne = e.NoLigne;
+            affichage.ligne = sequence.liste[pas.applique].NoLigne;
             if (affichage.terminal) {
                 Progression(affichage);
             } else {
@@ -228,19 +202,17 @@ int Deroule(SESSION& s, const SEQUENCERUN& sequence, const OPTIONSRUN& o, RAPPOR
                 std::fflush(stdout);
             }
         }
-        const bool actif = code != kLiaisonPerdue;
-        const FINPAS fin = AchevePas(a, sequence.liste, actif, MonotonicMs());
-        if (!actif) {
+        if (pas.code == kLiaisonPerdue) {
             FermeLigne(affichage);
             MessagePerte("ligne " + std::to_string(affichage.ligne) + " de " + o.fichier);
             statut = kStatutLiaison;
             break;
         }
-        if (fin.finCycle) break;
-        if (a.RepriseBoucle == 1) {
+        if (pas.fin) break;
+        if (d.automate.RepriseBoucle == 1) {
             ++cycles;
             if (o.boucle > 0 && cycles >= o.boucle) {
-                ArreteAutomate(a);
+                ArreteDeroulement(d);
                 break;
             }
             affichage.cycle = cycles + 1;
@@ -267,6 +239,84 @@ bool AppliqueEtatFinal(SESSION& s, const ETATFINAL& final, std::size_t& refus) {
     return !s.perdue;
 }
 
+// --scpi: the port held open and the keypad locked while SCPI commands are served, until a
+// signal. The TCP port is taken before the serial one, so a port in use sends nothing.
+int ServeScpi(const OPTIONSRUN& o) {
+    std::string erreur;
+    auto sequence = std::make_unique<SEQUENCERUN>();
+    const bool avecProgramme = !o.programme.empty();
+    if (avecProgramme && !ChargeSequenceRun(o.programme, 1, false, *sequence, erreur)) {
+        Message(erreur);
+        return kStatutUsage;
+    }
+    std::string port;
+    if (!NomDuPort(o, port)) return kStatutUsage;
+
+    SESSION s;
+    CIBLESESSION cible(s, avecProgramme ? sequence.get() : nullptr);
+    SERVEURSCPI serveur(cible);
+    if (!serveur.Ecoute(o.adresseScpi, o.portScpi, erreur)) {
+        Message("serveur SCPI : " + erreur);
+        return kStatutUsage;
+    }
+    if (!EstAdresseLocale(o.adresseScpi))
+        Message("attention : le serveur SCPI écoute sur " + serveur.Point() +
+                ", il est ouvert au réseau : quiconque joint cette adresse commande "
+                "l'alimentation, sans authentification");
+
+    InstalleSignaux();
+    SetMessageBoxHandler(BoiteSilencieuse);
+    // The signals are taken only inside the wait, so none slips between the loop's test and
+    // the wait, and no exchange is cut short by one.
+    sigset_t arret, attente;
+    sigemptyset(&arret);
+    sigaddset(&arret, SIGINT);
+    sigaddset(&arret, SIGTERM);
+    sigprocmask(SIG_BLOCK, &arret, &attente);
+    sigdelset(&attente, SIGINT);
+    sigdelset(&attente, SIGTERM);
+
+    const int ouverture = OuvreSession(s, port.c_str());
+    if (ouverture < 0) {
+        MessagePortFerme(port);
+        return kStatutLiaison;
+    }
+    if (ouverture != kFait) {
+        MessagePerte("à la connexion");
+        FermeSession(s);
+        return kStatutLiaison;
+    }
+    std::printf("SCPI %s\n", serveur.Point().c_str());
+    std::fflush(stdout);
+
+    while (signalRecu == 0) {
+        const int64_t echeance = cible.Echeance();
+        int64_t delai = -1;
+        if (echeance != kJamais) {
+            const int64_t reste = echeance - MonotonicMs();
+            delai = reste > 0 ? reste : 0;
+        }
+        if (serveur.Passe(delai, &attente).interrompu) continue;
+        cible.AvanceProgramme();
+        // Nothing can be sent any more: once the last client has read its errors, the program
+        // ends so that whatever supervises it can connect again.
+        if (cible.Perdue() && serveur.NombreClients() == 0) {
+            Message("liaison perdue et plus aucun client : fin du serveur SCPI");
+            break;
+        }
+    }
+    serveur.Ferme();
+    int statut = kStatutFait;
+    if (s.perdue) {
+        statut = kStatutLiaison;
+    } else if (!LibereClavierSession(s)) {
+        MessagePerte("en libérant le clavier");
+        statut = kStatutLiaison;
+    }
+    FermeSession(s);
+    return statut;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -281,6 +331,7 @@ int main(int argc, char** argv) {
         std::printf("%s", TexteAide());
         return kStatutFait;
     }
+    if (o.scpi) return ServeScpi(o);
     ETATFINAL final;
     if (!o.etatFinal.empty() && !LitEtatFinal(o.etatFinal, final, erreur)) {
         Message(erreur);

@@ -34,14 +34,30 @@ std::string Ligne(const std::string& chemin, int ligne, const std::string& texte
     return chemin + ", ligne " + std::to_string(ligne) + " : " + texte;
 }
 
+// Digits only, 0 to 65535.
+bool LitPortTcp(const std::string& texte, uint16_t& port) {
+    if (texte.empty() || texte.size() > 5) return false;
+    uint32_t v = 0;
+    for (char c : texte) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + static_cast<uint32_t>(c - '0');
+    }
+    if (v > 65535) return false;
+    port = static_cast<uint16_t>(v);
+    return true;
+}
+
 }  // namespace
 
 const char* TexteAide() {
     return "usage : ondral-run [--port DEV|Com1:] [--boucle N] [--rapport FICHIER.csv] "
            "[--verifie]\n"
            "                  [--etat-final A=V,B=V,C=V] FICHIER.seq|FICHIER.csv\n"
+           "        ondral-run --scpi[=PORT] [--scpi-adresse ADRESSE] [--fichier FICHIER] "
+           "[--port DEV|Com1:]\n"
            "\n"
-           "Joue une séquence sur l'alimentation Kalvor, sans fenêtre.\n"
+           "Joue une séquence sur l'alimentation Kalvor, sans fenêtre, ou la met à la disposition\n"
+           "d'outils de laboratoire par des commandes SCPI.\n"
            "\n"
            "  --port DEV|ComN:   le port : un chemin de périphérique, ou Com1: à Com4: (variables\n"
            "                     ONDRAL_COM1 à ONDRAL_COM4) ; sinon celui de confcom.dat\n"
@@ -50,15 +66,23 @@ const char* TexteAide() {
            "  --verifie          lit et vérifie le fichier, affiche les événements et la durée,\n"
            "                     n'envoie rien et n'ouvre pas le port\n"
            "  --etat-final ...   consignes envoyées à la fin, dans l'ordre A, B, C (en volts)\n"
+           "  --scpi[=PORT]      reste connecté, clavier verrouillé, et sert des commandes SCPI\n"
+           "                     en TCP (port 5025 ; 0 : un port libre) jusqu'à SIGINT ou\n"
+           "                     SIGTERM ; écrit « SCPI ADRESSE:PORT » dès qu'il écoute\n"
+           "  --scpi-adresse A   adresse d'écoute (127.0.0.1 : cette machine seule) ; une autre\n"
+           "                     ouvre l'alimentation au réseau, sans authentification\n"
+           "  --fichier F        la séquence (.seq ou .csv) que PROGram:STATe RUN joue une fois\n"
            "  --help             cette aide\n"
            "\n"
            "Sur un terminal, une ligne de progression ; sinon une ligne CSV par événement.\n"
-           "Statut : 0 toutes les consignes acceptées ; 1 erreur d'usage ou de fichier ;\n"
-           "2 liaison perdue ou port occupé ; 3 des consignes refusées ; 130 interrompu.\n";
+           "Statut : 0 toutes les consignes acceptées (avec --scpi : arrêté par un signal) ;\n"
+           "1 erreur d'usage ou de fichier, ou port TCP pris (rien n'est envoyé) ;\n"
+           "2 liaison perdue ou port série occupé ; 3 des consignes refusées ; 130 interrompu.\n";
 }
 
 bool LitOptions(int argc, char** argv, OPTIONSRUN& o, std::string& erreur) {
     o = OPTIONSRUN{};
+    bool adresseDonnee = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool suivant = i + 1 < argc;
@@ -79,6 +103,17 @@ bool LitOptions(int argc, char** argv, OPTIONSRUN& o, std::string& erreur) {
             if (o.rapport.empty()) return Erreur(erreur, "--rapport : nom de fichier vide");
         } else if (a == "--etat-final") {
             if (!valeur(o.etatFinal)) return false;
+        } else if (a == "--scpi" || a.rfind("--scpi=", 0) == 0) {
+            o.scpi = true;
+            if (a.size() > 6 && !LitPortTcp(a.substr(7), o.portScpi))
+                return Erreur(erreur,
+                              "--scpi : port TCP invalide « " + a.substr(7) + " » (0 à 65535)");
+        } else if (a == "--scpi-adresse") {
+            if (!valeur(o.adresseScpi)) return false;
+            adresseDonnee = true;
+        } else if (a == "--fichier") {
+            if (!valeur(o.programme)) return false;
+            if (o.programme.empty()) return Erreur(erreur, "--fichier : nom de fichier vide");
         } else if (a == "--boucle") {
             std::string n;
             if (!valeur(n)) return false;
@@ -98,6 +133,21 @@ bool LitOptions(int argc, char** argv, OPTIONSRUN& o, std::string& erreur) {
         }
     }
     if (o.aide) return true;
+    if (o.scpi) {
+        if (!o.fichier.empty())
+            return Erreur(
+                erreur, "avec --scpi, la séquence se donne par --fichier (« " + o.fichier + " »)");
+        const char* interdite = nullptr;
+        if (o.boucleDonnee) interdite = "--boucle";
+        if (!o.rapport.empty()) interdite = "--rapport";
+        if (o.verifie) interdite = "--verifie";
+        if (!o.etatFinal.empty()) interdite = "--etat-final";
+        if (interdite) return Erreur(erreur, std::string(interdite) + " ne va pas avec --scpi");
+        return true;
+    }
+    if (adresseDonnee || !o.programme.empty())
+        return Erreur(erreur, std::string(adresseDonnee ? "--scpi-adresse" : "--fichier") +
+                                  " ne va qu'avec --scpi");
     if (o.fichier.empty()) return Erreur(erreur, "aucun fichier de séquence");
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "remote/scpi.h"
 #include "sequence/evenement.h"
 
 struct OPTIONSRUN {
@@ -15,6 +16,11 @@ struct OPTIONSRUN {
     bool aide = false;
     std::string etatFinal;  // "A=V,B=V,C=V" as given, empty: none
     std::string fichier;
+    // --scpi: serves SCPI commands instead of playing a file; the program is --fichier's.
+    bool scpi = false;
+    uint16_t portScpi = kPortScpiDefaut;
+    std::string adresseScpi = "127.0.0.1";
+    std::string programme;
 };
 
 // The French help text.

@@ -22,7 +22,7 @@ void TForm1::AppliqueEvenement(const EVENEMENT* evenement) {
             return;
         }
         DerniereApplication = IssueDecidee(ISSUEEVENEMENT::HorsLimites);
-        Form7->ButtonFinSequence->click();
+        Form7->ArreteSurPanne();
         MessageBoxA(nullptr, "Hors caractéristiques !", "DEPASSEMENT",
                     MB_ICONERROR | MB_TASKMODAL | MB_OK | MB_HELP);
         const int code = LitSortie(*SortieCourante);

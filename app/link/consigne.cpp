@@ -4,11 +4,13 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <array>
 #include <cstdio>
 
 #include "fenetres.h"
 #include "form1.h"
 #include "link/form5.h"
+#include "remote/fenetredistance.h"
 #include "sequence/form7.h"
 #include "system/messagebox.h"
 
@@ -46,7 +48,7 @@ int TForm1::EnvoieConsigne(SORTIEALIM& sortie, char signe, uint32_t valeur) {
 
     if (EstReponse(t, kRepDepassement)) {
         if (!Form5->AfficheDepassements()) return kArrete;
-        Form7->ButtonFinSequence->click();
+        Form7->ArreteSurPanne();
         Image2->update();
         Image3->update();
         if (!sansBoites_) MessageBoxA(nullptr, "Hors caractéristiques !", "Dépassement", kBoite);
@@ -60,7 +62,7 @@ int TForm1::EnvoieConsigne(SORTIEALIM& sortie, char signe, uint32_t valeur) {
     }
     if (EstReponse(t, kRepCourtCircuit)) {
         issue.issue = ISSUEEVENEMENT::CourtCircuit;
-        Form7->ButtonFinSequence->click();
+        Form7->ArreteSurPanne();
         if (!sansBoites_)
             MessageBoxA(nullptr, "Vérifier les sorties de l'alimentation.", "COURT-CIRCUIT",
                         kBoite | MB_HELP);
@@ -96,10 +98,25 @@ void TForm1::Memorise(char lettre) {
     if (!EstReponse(t, kRepErreurSelection)) return;
     MemorisationEchouee = true;
     if (Form5->AfficheDepassements()) {
-        Form7->ButtonFinSequence->click();
+        Form7->ArreteSurPanne();
         if (!sansBoites_)
             MessageBoxA(nullptr, "La mémorisation a echouée!", "MEMORISATION", kBoite | MB_HELP);
         DessineAlimSelect();
     }
     if (Standard1->isEnabled()) RedessinePanneau();
+}
+
+void TForm1::AppliqueEtatSecurite() {
+    if (Connecte != 1 || FormDistance == nullptr || !FormDistance->EtatSecuriteActif()) return;
+    const std::array<SORTIEALIM*, 3> sorties = Sorties(EtatAlim);
+    for (int i = 0; i < kNombreSortiesSecurite; ++i) {
+        char signe = '+';
+        uint32_t valeur = 0;
+        ConsigneSecurite(FormDistance->Reglages(), i, signe, valeur);
+        SortieCourante = sorties[i];
+        // A refusal has been told and the next output still goes; a lost link has disconnected.
+        TraiteErreurComm(EnvoieConsigne(*SortieCourante, signe, valeur));
+        if (Connecte != 1) return;
+    }
+    RedessinePanneau();
 }

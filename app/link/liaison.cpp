@@ -110,15 +110,20 @@ bool TForm1::TraiteErreurComm(int code) {
     // One lost link, one box: an exchange made while the box is up (a timer's) meets the same
     // dead line and is already being reported.
     if (boitePerteOuverte_) return true;
-    Form7->ButtonFinSequence->click();
+    const bool reprise = ReconnexionVoulue();
+    Form7->ArreteSurPanne();
     Form7->Timer1->setEnabled(false);
     // The watch would only meet the dead line again while the box is up.
     TimerIcc->setEnabled(false);
-    boitePerteOuverte_ = true;
-    Boite("L'alimentation n'est pas connectée ! Vérifier les connections",
-          "Erreur de communication");
-    boitePerteOuverte_ = false;
+    // An attempt to reconnect fails quietly: the loss has been told once.
+    if (!tentativeEnCours_) {
+        boitePerteOuverte_ = true;
+        Boite("L'alimentation n'est pas connectée ! Vérifier les connections",
+              "Erreur de communication");
+        boitePerteOuverte_ = false;
+    }
     FermeCommunication();
+    if (reprise) DemarreReconnexion();
     return true;
 }
 
@@ -267,14 +272,20 @@ void TForm1::AppliqueReglesLiaison(bool connecte) {
 }
 
 void TForm1::MenuCommConfigClick() {
+    ArreteReconnexion();
     if (Form2->exec() == QDialog::Accepted) OuvreCommunication();
 }
 
-void TForm1::MenuCommOuvrirClick() { OuvreCommunication(); }
+// The user's own connect ends the quiet attempts: its failures are told as ever.
+void TForm1::MenuCommOuvrirClick() {
+    ArreteReconnexion();
+    OuvreCommunication();
+}
 
 // A port closed by the user leaves the keypad as it found it before the connect: a lock taken
 // by the program is released first. A lost link sends nothing (FermeCommunication alone).
 void TForm1::MenuCommFermerClick() {
+    ArreteReconnexion();
     // The button shows the keypad free once the supply has said so.
     if (Connecte == 1 && LibereClavier()) AspectLibre();
     FermeCommunication();

@@ -76,6 +76,9 @@ int OuvreSession(SESSION& s, const char* port) {
     FormeIdentifie(t);
     EchangeSession(s, t, kCmdIdentifie);
     if (EstVide(t)) return s.perdue = true, kLiaisonPerdue;
+    const std::size_t n = strnlen(t.texte, sizeof s.identite - 1);
+    std::memcpy(s.identite, t.texte, n);
+    if (n > 0 && s.identite[n - 1] == '>') s.identite[n - 1] = 0;
     for (SORTIEALIM* sortie : Sorties(s.etat))
         if (LitSortieSession(s, *sortie) != kFait) return kLiaisonPerdue;
 
@@ -179,4 +182,68 @@ bool LibereClavierSession(SESSION& s) {
 void FermeSession(SESSION& s) {
     if (s.port != nullptr) CloseHandle(s.port);
     s.port = nullptr;
+}
+
+int SelectionneSession(SESSION& s, char lettre) {
+    TAMPONECHANGE t;
+    FormeSelectionne(t, s.etat.CmdSelection, lettre);
+    EchangeSession(s, t, kCmdSelectionne);  // judged by the read-back, as the key does
+    FormeLitSelection(t, s.etat);
+    EchangeSession(s, t, kCmdLitSelection);
+    if (EstVide(t) || EstReponse(t, kRepErreurSelection)) return s.perdue = true, kLiaisonPerdue;
+    s.etat.Selection = t.texte[0];
+    s.etat.SortieSelect.Nom[0] = t.texte[0];
+    if (LitSortieSession(s, s.etat.SortieSelect) == kLiaisonPerdue) return kLiaisonPerdue;
+    return s.etat.Selection == lettre ? kFait : kArrete;
+}
+
+int MemoriseSession(SESSION& s, char lettre) {
+    TAMPONECHANGE t;
+    FormeMemorise(t, lettre);
+    EchangeSession(s, t, kCmdMemorise);
+    if (EstVide(t)) return s.perdue = true, kLiaisonPerdue;
+    return EstReponse(t, kRepErreurSelection) ? kArrete : kFait;
+}
+
+namespace {
+
+// The lock state an answer of "v?" or "v" gives; anything else means the supply is gone.
+int LitEtatVerrou(SESSION& s, const TAMPONECHANGE& t, bool& verrouille) {
+    if (EstReponse(t, kRepVerrouille))
+        verrouille = true;
+    else if (EstReponse(t, kRepDeverrouille))
+        verrouille = false;
+    else
+        return s.perdue = true, kLiaisonPerdue;
+    return kFait;
+}
+
+}  // namespace
+
+int LitVerrouSession(SESSION& s, bool& verrouille) {
+    TAMPONECHANGE t;
+    FormeLitVerrou(t);
+    EchangeSession(s, t, kCmdLitVerrou);
+    return LitEtatVerrou(s, t, verrouille);
+}
+
+int VerrouilleSession(SESSION& s, bool verrouiller) {
+    bool verrouille = false;
+    if (LitVerrouSession(s, verrouille) != kFait) return kLiaisonPerdue;
+    if (verrouille == verrouiller) return kFait;
+    // "v" toggles and answers the new state.
+    TAMPONECHANGE t;
+    FormeVerrou(t);
+    EchangeSession(s, t, kCmdVerrou);
+    if (LitEtatVerrou(s, t, verrouille) != kFait) return kLiaisonPerdue;
+    return verrouille == verrouiller ? kFait : kArrete;
+}
+
+int LitCourtCircuitSession(SESSION& s) {
+    TAMPONECHANGE t;
+    FormeCourtCircuit(t);
+    EchangeSession(s, t, kCmdCourtCircuit);
+    if (EstVide(t)) return s.perdue = true, kLiaisonPerdue;
+    static_cast<void>(NoteCourtCircuit(s.etat, t));
+    return kFait;
 }

@@ -1,6 +1,7 @@
-// The link to the supply without a window: the connect, the setpoints of sequence events and the
-// keypad release, with the same exchanges, in the same order and judged by the same answers as
-// the main window's. Nothing is shown: every outcome is a result code and a plain record.
+// The link to the supply without a window: the connect, the setpoints of sequence events, the
+// selection, the store, the keypad lock and the short-circuit query, with the same exchanges, in
+// the same order and judged by the same answers as the main window's. Nothing is shown: every
+// outcome is a result code and a plain record.
 #pragma once
 #include <cstdint>
 
@@ -17,9 +18,10 @@ constexpr int64_t kLimiteConsigne = 150;
 struct SESSION {
     HANDLE port = nullptr;
     ETATALIM etat{};
-    bool lectureValide = false;   // the last read-back stored a sign and value
-    ISSUEAPPLICATION derniere{};  // what became of the last setpoint
-    bool perdue = false;          // the supply stopped answering: nothing more is sent
+    bool lectureValide = false;               // the last read-back stored a sign and value
+    ISSUEAPPLICATION derniere{};              // what became of the last setpoint
+    bool perdue = false;                      // the supply stopped answering: nothing more is sent
+    char identite[TRESSEL_BUFFER_SIZE] = {};  // the identify answer at connect, prompt removed
 };
 
 // Time-outs of every exchange, in milliseconds: between bytes, and the constant part of a
@@ -64,3 +66,21 @@ void EchangeSession(SESSION& s, TAMPONECHANGE& t, COMMANDE commande);
 // it is free.
 bool LibereClavierSession(SESSION& s);
 void FermeSession(SESSION& s);
+
+// The selection key's exchanges: the selection command with `lettre`, the selection read back,
+// then the selected output read back. kFait when the supply then shows `lettre`; kArrete when it
+// shows another; kLiaisonPerdue when the read-back gets no answer or "Erreur".
+[[nodiscard]] int SelectionneSession(SESSION& s, char lettre);
+// The store command for output `lettre`: kFait, kArrete on "Erreur", kLiaisonPerdue when
+// nothing comes back.
+[[nodiscard]] int MemoriseSession(SESSION& s, char lettre);
+// The keypad lock as the supply reports it ("v?"): kFait with `verrouille`, or kLiaisonPerdue
+// for any other answer.
+[[nodiscard]] int LitVerrouSession(SESSION& s, bool& verrouille);
+// Brings the keypad lock to `verrouiller`: "v?", then the toggle "v" when it differs. kFait
+// when the supply ends in that state, kArrete when the toggle left it as it was,
+// kLiaisonPerdue for an answer that is neither.
+[[nodiscard]] int VerrouilleSession(SESSION& s, bool verrouiller);
+// One short-circuit query ("I?"): a known answer sets the outputs' flags, another leaves them.
+// kFait, or kLiaisonPerdue when nothing comes back.
+[[nodiscard]] int LitCourtCircuitSession(SESSION& s);

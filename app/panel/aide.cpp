@@ -29,6 +29,7 @@
 #include "link/form6.h"
 #include "panel/form3.h"
 #include "panel/form4.h"
+#include "remote/fenetredistance.h"
 #include "sequence/form7.h"
 
 // The pages are compiled into a static library: nothing would pull them into the program unless
@@ -254,7 +255,8 @@ bool RubriqueDe(QWidget* w, RUBRIQUE& r) {
                !LitContexte<TForm2>(w, contexte) && !LitContexte<TForm3>(w, contexte) &&
                !LitContexte<TForm4>(w, contexte) && !LitContexte<TForm7>(w, contexte) &&
                !LitContexte<TForm8>(w, contexte) && !LitContexte<TForm9>(w, contexte) &&
-               !LitContexte<TForm10>(w, contexte) && !LitContexte<TForm11>(w, contexte)) {
+               !LitContexte<TForm10>(w, contexte) && !LitContexte<TForm11>(w, contexte) &&
+               !LitContexte<FenetreDistance>(w, contexte)) {
         return false;
     }
     r = {fichier, contexte};

@@ -196,6 +196,20 @@ void Preferences(QPainter& p) {
     }
 }
 
+// A shield with a check: the outputs kept safe.
+void SecuriteDistance(QPainter& p) {
+    QPainterPath bouclier;
+    bouclier.moveTo(8, 1.5);
+    bouclier.lineTo(13.5, 3.5);
+    bouclier.lineTo(13.5, 7.5);
+    bouclier.cubicTo(13.5, 11, 11, 13, 8, 14.5);
+    bouclier.cubicTo(5, 13, 2.5, 11, 2.5, 7.5);
+    bouclier.lineTo(2.5, 3.5);
+    bouclier.closeSubpath();
+    Forme(p, bouclier, kClair);
+    Ligne(p, Polygone({{5, 8}, {7.2, 10.5}, {11, 5.5}}, false), Trait(kAccent, 2));
+}
+
 void Cadenas(QPainter& p, bool ferme) {
     QPainterPath anse;
     if (ferme) {
@@ -238,6 +252,8 @@ void Dessine(QPainter& p, ICONE quelle, bool petit) {
             return Sequence(p);
         case ICONE::Preferences:
             return Preferences(p);
+        case ICONE::SecuriteDistance:
+            return SecuriteDistance(p);
         case ICONE::Verrouille:
             return Cadenas(p, true);
         case ICONE::Deverrouille:

@@ -17,6 +17,7 @@ enum class ICONE {
     VueEtendue,
     Sequence,
     Preferences,
+    SecuriteDistance,
     Verrouille,
     Deverrouille,
 };

@@ -9,6 +9,8 @@
 #include "form1.h"
 #include "gui/filedialog.h"
 #include "gui/vcltimer.h"
+#include "optionsdistance.h"
+#include "remote/fenetredistance.h"
 #include "remote/serveur.h"
 #include "sequence/form7.h"
 #include "sequence/liste.h"
@@ -17,6 +19,8 @@
 namespace {
 
 CibleFenetre* Cible = nullptr;
+// Where the server listens whoever starts it.
+QString AdresseEcoute;
 
 // The output a command names, or the selected one when it names none.
 SORTIEALIM* SortieVisee(char lettre) {
@@ -170,9 +174,11 @@ ISSUESCPI CibleFenetre::Memorise() {
 
 ISSUESCPI CibleFenetre::Programme(bool marche) {
     if (!marche) {
-        // Stopping exchanges nothing and is always safe: "Arrêt" stops a run from anywhere.
+        // Stopping is always let through, a box up or not: "Arrêt" stops a run from anywhere. A
+        // run it stops may send the safe state; a lost link there is reported as for the key.
+        const bool enCours = SequenceEnMarche();
         Form7->ButtonFinSequence->click();
-        return ISSUESCPI::Fait;
+        return enCours && Form1->Connecte != 1 ? ISSUESCPI::LiaisonPerdue : ISSUESCPI::Fait;
     }
     const ISSUESCPI p = Prealable(false);
     if (p != ISSUESCPI::Fait) return p;
@@ -213,11 +219,27 @@ QString TexteEtatServeur(bool actif, const QString& adresse, uint16_t port, int 
 void CreeServeurScpi() {
     Cible = new CibleFenetre;
     Serveur = new ServeurScpi(*Cible);
+    AdresseEcoute = OPTIONSDISTANCE{}.adresse;
     QObject::connect(Serveur, &ServeurScpi::EtatChange, Form1, [] {
         Form1->StatusBar->setPanneau(
             2, TexteEtatServeur(Serveur->Actif(), Serveur->Adresse(), Serveur->Port(),
                                 Serveur->NombreClients()));
     });
+    QObject::connect(FormDistance, &FenetreDistance::CommandeDistanteChangee, Serveur,
+                     [](bool active, uint16_t port) {
+                         if (active)
+                             static_cast<void>(Serveur->Demarre(AdresseEcoute, port));
+                         else
+                             Serveur->Arrete();
+                     });
+}
+
+bool DemarreServeurScpi(const OPTIONSDISTANCE& options) {
+    AdresseEcoute = options.adresse;
+    if (options.serveur) return Serveur->Demarre(AdresseEcoute, options.port);
+    if (FormDistance->CommandeDistanteActive())
+        return Serveur->Demarre(AdresseEcoute, FormDistance->PortCommandeDistante());
+    return false;
 }
 
 void DetruitServeurScpi() {

@@ -8,6 +8,7 @@
 #include "remote/scpi.h"
 
 class ServeurScpi;
+struct OPTIONSDISTANCE;
 
 class CibleFenetre : public CIBLESCPI {
   public:
@@ -36,6 +37,12 @@ bool BoiteEnAttente();
 QString TexteEtatServeur(bool actif, const QString& adresse, uint16_t port, int clients);
 
 // The server and its target, made after the windows with the status bar's third panel following
-// the server, and destroyed before them.
+// the server and the settings dialog's switch starting and stopping it, and destroyed before
+// them.
 void CreeServeurScpi();
 void DetruitServeurScpi();
+
+// At start: the server on the command line's port when it asks for one (--scpi), else on the
+// settings' port when their switch is on; on the command line's address (127.0.0.1 unless
+// --scpi-adresse), which the settings dialog's switch then uses too. Whether it listens.
+bool DemarreServeurScpi(const OPTIONSDISTANCE& options);

@@ -162,15 +162,28 @@ void TForm7::TimerTimer() {
                                               DureeEvenementMs(e, Form1->estWindows9x),
                                               Form1->DerniereApplication));
     }
-    const FINPAS fin = AchevePas(AutomateSequence, liste, Timer->enabled(), MonotonicMs());
+    const bool actif = Timer->enabled();
+    const FINPAS fin = AchevePas(AutomateSequence, liste, actif, MonotonicMs());
     if (fin.ligne > 0) LabelNoLigne->setText(QString::number(fin.ligne));
     if (fin.intervalleMs >= 0) Timer->setInterval(fin.intervalleMs);
-    if (fin.finCycle) FinDeCycle(fin.rangeeUn);
+    if (fin.finCycle) {
+        FinDeCycle(fin.rangeeUn);
+        // A run that ended by itself, not one its last event's fault stopped.
+        if (actif) Form1->AppliqueEtatSecurite();
+    }
 }
 
 void TForm7::ButtonFinSequenceClick() {
+    const bool enCours = Timer->enabled();
     ArreteAutomate(AutomateSequence);
     RendCommandes();
+    if (enCours && !arretSurPanne_) Form1->AppliqueEtatSecurite();
+}
+
+void TForm7::ArreteSurPanne() {
+    arretSurPanne_ = true;
+    ButtonFinSequence->click();
+    arretSurPanne_ = false;
 }
 
 // The run is over: the timer off, the loop flag cleared, every command that can change the

@@ -138,6 +138,10 @@ class TForm7 : public QDialog {
     void ButtonDepartSequenceBoucleClick();
     void ButtonPaspPasClick();
     void ButtonFinSequenceClick();
+    // The stop a fault makes (a lost link, a refused setpoint, a short circuit, a failed
+    // store): "Arrêt" all the same, but without the safe state, the fault's box being the
+    // user's cue.
+    void ArreteSurPanne();
     void TimerTimer();
     void MenuTempoTempsAbsoluClick();
     void MenuTempoTempsRelatifClick();
@@ -204,6 +208,7 @@ class TForm7 : public QDialog {
     void ContextesAide();
 
     EVENEMENT Courant_{};  // the main window's work record
+    bool arretSurPanne_ = false;
 };
 
 // Asks for a CSV file to save under (the save dialog over `proprietaire`, or none) and writes

@@ -34,6 +34,7 @@
 #include "panel/form3.h"
 #include "panel/form4.h"
 #include "programme.h"
+#include "remote/fenetredistance.h"
 #include "sequence/form7.h"
 
 namespace {
@@ -41,7 +42,7 @@ namespace {
 using Commande = HelpRequest::Command;
 
 // Every context number the program gives its windows and the areas under the mouse.
-const std::set<int> kContextesProgramme = {2,  10, 11, 12, 13, 15, 16, 31, 32, 33, 34,
+const std::set<int> kContextesProgramme = {2,  10, 11, 12, 13, 15, 16, 17, 31, 32, 33, 34,
                                            36, 37, 38, 39, 40, 51, 81, 82, 83, 87, 99};
 const std::set<QString> kMotsClesProgramme = {QStringLiteral("IDH_BIENVENUE"),
                                               QStringLiteral("IDH_DESCRI_WIN_SEQUENCE_AUTO")};
@@ -332,10 +333,15 @@ TEST_F(PanneauAide, EveryContextAndKeywordTheWindowsUseHasAPage) {
     Demarre();
     note(Form1->HelpContext, "main window, not connected");
     const std::pair<const char*, int> dialogues[] = {
-        {"Form2", Form2->HelpContext},   {"Form3", Form3->HelpContext},
-        {"Form4", Form4->HelpContext},   {"Form7", Form7->HelpContext},
-        {"Form8", Form8->HelpContext},   {"Form9", Form9->HelpContext},
-        {"Form10", Form10->HelpContext}, {"Form11", Form11->HelpContext},
+        {"Form2", Form2->HelpContext},
+        {"Form3", Form3->HelpContext},
+        {"Form4", Form4->HelpContext},
+        {"Form7", Form7->HelpContext},
+        {"Form8", Form8->HelpContext},
+        {"Form9", Form9->HelpContext},
+        {"Form10", Form10->HelpContext},
+        {"Form11", Form11->HelpContext},
+        {"FormDistance", FormDistance->HelpContext},
     };
     // Context 0 stands for the contents.
     for (const auto& [nom, contexte] : dialogues)
@@ -381,7 +387,8 @@ TEST_F(PanneauAide, EveryContextAndKeywordTheWindowsUseHasAPage) {
         }
     }
     // The sweep has reached the windows, areas and menus, not only the creation values.
-    for (int attendu : {10, 11, 12, 13, 15, 31, 32, 33, 34, 36, 37, 38, 39, 40, 81, 82, 83, 87, 99})
+    for (int attendu :
+         {10, 11, 12, 13, 15, 17, 31, 32, 33, 34, 36, 37, 38, 39, 40, 81, 82, 83, 87, 99})
         EXPECT_TRUE(vus.count(attendu)) << attendu;
 
     // The keywords the help items ask for.
@@ -470,6 +477,7 @@ TEST_F(PanneauAide, F1OpensTheTopicOfTheActiveWindow) {
     } const cas[] = {
         {Form2, Commande::Context, 16},
         {Form5, Commande::Context, 13},
+        {FormDistance, Commande::Context, 17},
         {Form8, Commande::Contents, 0},
     };
     for (const Cas& c : cas) {

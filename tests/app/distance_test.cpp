@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QHostAddress>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -28,6 +29,7 @@
 #include "optionsdistance.h"
 #include "programme.h"
 #include "remote/ciblefenetre.h"
+#include "remote/fenetredistance.h"
 #include "remote/scpi.h"
 #include "remote/serveur.h"
 #include "sequence/form7.h"
@@ -648,6 +650,58 @@ TEST_F(DistanceServeur, TheStatusBarFollowsTheServerAndItsClients) {
     EXPECT_EQ(barre(), "");
 }
 
+// The settings dialog's switch starts and stops the server; at start, the command line's port
+// wins over the settings'.
+TEST_F(DistanceServeur, TheSettingsSwitchStartsAndStopsTheServer) {
+    Demarre();
+    QTcpServer libre;
+    ASSERT_TRUE(libre.listen(QHostAddress::LocalHost, 0));
+    const uint16_t port = libre.serverPort();
+    libre.close();
+    auto reglages = [](bool active, uint16_t p) {
+        PendantModal([=] {
+            if (FormDistance->CaseCommandeDistante->isChecked() != active)
+                FormDistance->CaseCommandeDistante->click();
+            FormDistance->EditPort->setText(QString::number(p));
+            FormDistance->ButtonOk->click();
+            if (FormDistance->isVisible()) FormDistance->reject();
+        });
+        Form1->MenuOptionsDistance->trigger();
+    };
+    reglages(true, port);
+    EXPECT_TRUE(Serveur->Actif());
+    EXPECT_EQ(Serveur->Port(), port);
+    EXPECT_EQ(Form1->StatusBar->panneau(2).toStdString(),
+              "SCPI 127.0.0.1:" + std::to_string(port) + " (0 client)");
+    ClientScpi c;
+    Relie(c);
+    EXPECT_EQ(c.Demande("*OPC?"), "1");
+    reglages(false, port);
+    EXPECT_FALSE(Serveur->Actif());
+    EXPECT_EQ(Form1->StatusBar->panneau(2).toStdString(), "");
+    EXPECT_EQ(boxes.count(), 0u);
+
+    // Saved on: the next start listens there, on the address the command line gives.
+    reglages(true, port);
+    DetruitFenetres();
+    Demarre();
+    EXPECT_FALSE(Serveur->Actif());
+    OPTIONSDISTANCE options;
+    options.adresse = QStringLiteral("127.0.0.2");
+    ASSERT_TRUE(DemarreServeurScpi(options));
+    EXPECT_EQ(Serveur->Port(), port);
+    EXPECT_EQ(Serveur->Adresse().toStdString(), "127.0.0.2");
+    options.serveur = true;
+    options.port = 0;
+    ASSERT_TRUE(DemarreServeurScpi(options));
+    EXPECT_NE(Serveur->Port(), port);
+    // The dialog's switch then starts it on that address too.
+    reglages(false, port);
+    reglages(true, port);
+    EXPECT_EQ(Serveur->Adresse().toStdString(), "127.0.0.2");
+    EXPECT_EQ(Serveur->Port(), port);
+}
+
 TEST_F(DistanceServeur, StatusTextSaysWhenTheServerIsOpenToTheNetwork) {
     struct Cas {
         bool actif;
@@ -720,80 +774,72 @@ TEST_F(DistanceServeur, LinesSentJustBeforeLeavingStillRun) {
     EXPECT_EQ(Form1->EtatAlim.SortieB.Valeur, 33u);
 }
 
+namespace {
+
+QStringList Arguments(const std::vector<const char*>& args, std::string& trace) {
+    QStringList l{QStringLiteral("ondral")};
+    for (const char* a : args) {
+        l << QString::fromUtf8(a);
+        trace += std::string(a) + " ";
+    }
+    return l;
+}
+
+}  // namespace
+
 TEST_F(DistanceOptions, CommandLine) {
-    struct Cas {
+    struct Bon {
         std::vector<const char*> args;
-        bool bon;
         bool serveur;
         uint16_t port;
         const char* adresse;
         bool ouvre;
-        const char* erreur;
     };
-    const Cas cas[] = {
-        {{}, true, false, kPortScpiDefaut, "127.0.0.1", false, ""},
-        {{"--scpi"}, true, true, 5025, "127.0.0.1", false, ""},
-        {{"--scpi=0"}, true, true, 0, "127.0.0.1", false, ""},
-        {{"--scpi=65535", "--ouvrir-port"}, true, true, 65535, "127.0.0.1", true, ""},
-        {{"--scpi", "--scpi-adresse", "0.0.0.0"}, true, true, 5025, "0.0.0.0", false, ""},
-        {{"--scpi-adresse=::1", "--scpi=6000"}, true, true, 6000, "::1", false, ""},
-        {{"--autre", "fichier"}, true, false, 5025, "127.0.0.1", false, ""},
-        {{"--scpi=65536"},
-         false,
-         false,
-         0,
-         "",
-         false,
-         "--scpi : « 65536 » n'est pas un port (0 à 65535)"},
-        {{"--scpi=-1"},
-         false,
-         false,
-         0,
-         "",
-         false,
-         "--scpi : « -1 » n'est pas un port (0 à 65535)"},
-        {{"--scpi="}, false, false, 0, "", false, "--scpi : «  » n'est pas un port (0 à 65535)"},
-        {{"--scpi", "--scpi-adresse"},
-         false,
-         false,
-         0,
-         "",
-         false,
-         "--scpi-adresse : il manque l'adresse"},
-        {{"--scpi", "--scpi-adresse", "localhost"},
-         false,
-         false,
-         0,
-         "",
-         false,
-         "--scpi-adresse : « localhost » n'est pas une adresse IP"},
-        {{"--scpi-adresse", "0.0.0.0"},
-         false,
-         false,
-         0,
-         "",
-         false,
-         "--scpi-adresse ne sert qu'avec --scpi"},
-        {{"--scpi-port=5"}, false, false, 0, "", false, "option inconnue : --scpi-port=5"},
+    const Bon bons[] = {
+        {{}, false, kPortScpiDefaut, "127.0.0.1", false},
+        {{"--scpi"}, true, 5025, "127.0.0.1", false},
+        {{"--scpi=0"}, true, 0, "127.0.0.1", false},
+        {{"--scpi=65535", "--ouvrir-port"}, true, 65535, "127.0.0.1", true},
+        {{"--scpi", "--scpi-adresse", "0.0.0.0"}, true, 5025, "0.0.0.0", false},
+        {{"--scpi-adresse=::1", "--scpi=6000"}, true, 6000, "::1", false},
+        // The address alone is for a server the settings start.
+        {{"--scpi-adresse", "127.0.0.2"}, false, 5025, "127.0.0.2", false},
+        {{"--autre", "fichier"}, false, 5025, "127.0.0.1", false},
     };
-    for (const Cas& k : cas) {
-        QStringList args{QStringLiteral("ondral")};
+    for (const Bon& k : bons) {
         std::string trace;
-        for (const char* a : k.args) {
-            args << QString::fromUtf8(a);
-            trace += std::string(a) + " ";
-        }
+        const QStringList args = Arguments(k.args, trace);
         SCOPED_TRACE(trace);
         OPTIONSDISTANCE o;
         QString erreur;
-        ASSERT_EQ(LitOptionsDistance(args, o, erreur), k.bon);
-        if (!k.bon) {
-            EXPECT_EQ(erreur.toStdString(), k.erreur);
-            continue;
-        }
+        ASSERT_TRUE(LitOptionsDistance(args, o, erreur)) << erreur.toStdString();
         EXPECT_EQ(o.serveur, k.serveur);
         EXPECT_EQ(o.port, k.port);
         EXPECT_EQ(o.adresse.toStdString(), k.adresse);
         EXPECT_EQ(o.ouvrePort, k.ouvre);
+    }
+
+    struct Mauvais {
+        std::vector<const char*> args;
+        const char* erreur;
+    };
+    const Mauvais mauvais[] = {
+        {{"--scpi=65536"}, "--scpi : « 65536 » n'est pas un port (0 à 65535)"},
+        {{"--scpi=-1"}, "--scpi : « -1 » n'est pas un port (0 à 65535)"},
+        {{"--scpi=5e3"}, "--scpi : « 5e3 » n'est pas un port (0 à 65535)"},
+        {{"--scpi="}, "--scpi : «  » n'est pas un port (0 à 65535)"},
+        {{"--scpi", "--scpi-adresse"}, "--scpi-adresse : il manque l'adresse"},
+        {{"--scpi-adresse", "localhost"},
+         "--scpi-adresse : « localhost » n'est pas une adresse IP"},
+        {{"--scpi-port=5"}, "option inconnue : --scpi-port=5"},
+    };
+    for (const Mauvais& k : mauvais) {
+        std::string trace;
+        const QStringList args = Arguments(k.args, trace);
+        SCOPED_TRACE(trace);
+        OPTIONSDISTANCE o;
+        QString erreur;
+        ASSERT_FALSE(LitOptionsDistance(args, o, erreur));
+        EXPECT_EQ(erreur.toStdString(), k.erreur);
     }
 }

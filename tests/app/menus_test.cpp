@@ -32,6 +32,7 @@
 #include "panel/form4.h"
 #include "panel/icones.h"
 #include "programme.h"
+#include "remote/fenetredistance.h"
 #include "sequence/form7.h"
 
 using Cmds = std::vector<std::string>;
@@ -105,6 +106,7 @@ const ETATCOMMANDE kCommandes[] = {
     {MENU(MenuOptions), true, true, true, true},
     {ACTION(Squenceautomatise1), false, false, true, false},
     {ACTION(MenuOptionsDefinir), false, false, true, false},
+    {ACTION(MenuOptionsDistance), true, true, true, true},
     {MENU(Aide1), true, true, true, true},
     {ACTION(Rubriquedaide1), true, true, true, true},
     {ACTION(Apropos1), true, true, true, true},
@@ -233,7 +235,7 @@ TEST_F(PanneauMenus, PreferencesOnlyWhileConnected) {
 TEST_F(PanneauMenus, EveryCommandHasItsOwnSharpPictureWithAPaleDisabledLook) {
     Demarre();
     const QList<QAction*> commandes = CommandesDesMenus();
-    ASSERT_EQ(commandes.size(), 10);
+    ASSERT_EQ(commandes.size(), 11);
     for (QAction* a : commandes) {
         SCOPED_TRACE(a->text().toStdString());
         ASSERT_FALSE(a->icon().isNull());
@@ -356,7 +358,7 @@ TEST_F(PanneauMenus, AboutBox) {
 TEST_F(PanneauMenus, DialogsAreCentredOnTheirScreenAtEveryShowing) {
     Demarre();
     for (QDialog* d : std::initializer_list<QDialog*>{Form2, Form3, Form4, Form5, Form7, Form8,
-                                                      Form9, Form10, Form11}) {
+                                                      Form9, Form10, Form11, FormDistance}) {
         SCOPED_TRACE(d->windowTitle().toStdString());
         for (int fois = 0; fois < 3; ++fois) {
             d->move(3 + 20 * fois, 5 + 20 * fois);

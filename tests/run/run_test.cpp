@@ -21,6 +21,7 @@
 
 #include "../evenement_test.h"
 #include "alimsim/server.h"
+#include "fichiers_test.h"
 #include "link/etatalim.h"
 #include "sequence/evenement.h"
 #include "sequence/fichierseq.h"
@@ -29,18 +30,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Lit(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void Ecrit(const fs::path& p, const std::string& texte) {
-    std::ofstream f(p, std::ios::binary);
-    f << texte;
-}
 
 std::vector<std::string> Champs(const std::string& ligne) {
     std::vector<std::string> c;

@@ -1,0 +1,173 @@
+#include "remote/fenetredistance.h"
+
+#include <QAction>
+#include <QByteArray>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
+#include <QVariant>
+
+#include "fenetres.h"
+#include "form1.h"
+#include "gui/help.h"
+#include "panel/saisie.h"
+#include "saisies.h"
+#include "system/messagebox.h"
+
+namespace {
+
+// The help file of the dialogs.
+constexpr const char* kFichierAide = "AIDE.HLP";
+constexpr const char* kTitre = "Sécurité et commande à distance";
+// A field whose text would be refused; the property lets a test see it as the user does.
+constexpr const char* kProprieteErreur = "erreur";
+constexpr const char* kStyleErreur = "QLineEdit { background-color: #ffd2d2; }";
+
+QCheckBox* Case(QWidget* parent, const char* texte, int y) {
+    auto* c = new QCheckBox(QString::fromUtf8(texte), parent);
+    c->setGeometry(16, y, 200, 20);
+    return c;
+}
+
+QLineEdit* Champ(QWidget* parent, int x, int y, int longueur, const char* bulle) {
+    auto* e = new QLineEdit(parent);
+    e->setGeometry(x, y, 53, 21);
+    e->setMaxLength(longueur);
+    if (bulle) e->setToolTip(QString::fromUtf8(bulle));
+    return e;
+}
+
+void MarqueErreur(QLineEdit* edit, bool erreur) {
+    if (edit->property(kProprieteErreur).toBool() == erreur) return;
+    edit->setProperty(kProprieteErreur, erreur);
+    edit->setStyleSheet(erreur ? QString::fromLatin1(kStyleErreur) : QString());
+}
+
+QByteArray Texte(const QLineEdit* edit) { return edit->text().toUtf8(); }
+
+}  // namespace
+
+FenetreDistance::FenetreDistance(QWidget* parent)
+    : QDialog(parent), reglages_(LitReglagesDistance()) {
+    setWindowTitle(QString::fromUtf8(kTitre));
+    setFixedSize(330, 190);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    CaseCommandeDistante = Case(this, "Commande à distance (SCPI)", 12);
+    LabelPort = Etiquette(this, "Port :", 224, 14, 36);
+    EditPort = Champ(this, 262, 12, 5, nullptr);
+    CaseReconnexion = Case(this, "Reconnexion automatique", 44);
+    CaseEtatSecurite = Case(this, "État de sécurité", 76);
+    const char* const noms[kNombreSortiesSecurite] = {"A :", "B :", "C :"};
+    for (int i = 0; i < kNombreSortiesSecurite; ++i) {
+        const int x = 36 + 92 * i;
+        LabelSecurite[i] = Etiquette(this, noms[i], x, 110, 22);
+        EditSecurite[i] =
+            Champ(this, x + 22, 108, 5, "Syntaxe : <Signe><ValeurEntière>.<Valeur décimale>");
+    }
+
+    ButtonOk = BoutonDialogue(this, "OK", QStyle::SP_DialogOkButton, 16, 150);
+    ButtonOk->setDefault(true);
+    ButtonAnnuler = BoutonDialogue(this, "Annuler", QStyle::SP_DialogCancelButton, 127, 150);
+    ButtonAide = BoutonDialogue(this, "Aide", QStyle::SP_DialogHelpButton, 238, 150);
+    ButtonAide->setAutoDefault(false);
+
+    for (QCheckBox* c : {CaseCommandeDistante, CaseReconnexion, CaseEtatSecurite})
+        connect(c, &QCheckBox::toggled, this, &FenetreDistance::SaisieChange);
+    connect(EditPort, &QLineEdit::textChanged, this, &FenetreDistance::SaisieChange);
+    for (QLineEdit* e : EditSecurite)
+        connect(e, &QLineEdit::textChanged, this, &FenetreDistance::SaisieChange);
+    connect(ButtonOk, &QPushButton::clicked, this, &FenetreDistance::ButtonOkClick);
+    connect(ButtonAnnuler, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ButtonAide, &QPushButton::clicked, this, &FenetreDistance::ButtonAideClick);
+    Remplit();
+}
+
+void FenetreDistance::showEvent(QShowEvent* event) {
+    CentreSurEcran(this);  // at every showing, whatever its owner
+    // What a cancelled showing left in the fields is not the settings.
+    Remplit();
+    QDialog::showEvent(event);
+    CaseCommandeDistante->setFocus();
+}
+
+void FenetreDistance::Remplit() {
+    CaseCommandeDistante->setChecked(reglages_.CommandeDistante == 1);
+    CaseReconnexion->setChecked(reglages_.Reconnexion == 1);
+    CaseEtatSecurite->setChecked(reglages_.EtatSecurite == 1);
+    EditPort->setText(QString::number(reglages_.Port));
+    for (int i = 0; i < kNombreSortiesSecurite; ++i) {
+        char texte[16];
+        EcritValeurSecurite(i, reglages_.Securite[i], texte);
+        EditSecurite[i]->setMaxLength(5);
+        EditSecurite[i]->setText(QString::fromLatin1(texte));
+    }
+    SaisieChange();
+}
+
+bool FenetreDistance::SaisiesValides() {
+    uint16_t port = 0;
+    const bool portBon =
+        !CaseCommandeDistante->isChecked() || LitPortDistance(Texte(EditPort).constData(), port);
+    MarqueErreur(EditPort, !portBon);
+    bool bons = portBon;
+    for (int i = 0; i < kNombreSortiesSecurite; ++i) {
+        int16_t valeur = 0;
+        const bool bon = !CaseEtatSecurite->isChecked() ||
+                         LitValeurSecurite(i, Texte(EditSecurite[i]).constData(), valeur);
+        MarqueErreur(EditSecurite[i], !bon);
+        bons = bons && bon;
+    }
+    return bons;
+}
+
+void FenetreDistance::SaisieChange() {
+    // The value entry's length rule: 5 characters, fewer once the text takes a shorter form.
+    for (QLineEdit* e : EditSecurite)
+        LimiteSansCouper(e, AnalyseSaisie(Texte(e).constData()).longueurMax);
+    EditPort->setEnabled(CaseCommandeDistante->isChecked());
+    LabelPort->setEnabled(CaseCommandeDistante->isChecked());
+    for (int i = 0; i < kNombreSortiesSecurite; ++i) {
+        EditSecurite[i]->setEnabled(CaseEtatSecurite->isChecked());
+        LabelSecurite[i]->setEnabled(CaseEtatSecurite->isChecked());
+    }
+    ButtonOk->setEnabled(SaisiesValides());
+}
+
+void FenetreDistance::ButtonOkClick() {
+    if (!SaisiesValides()) return;
+    REGLAGESDISTANCE r = reglages_;
+    r.CommandeDistante = CaseCommandeDistante->isChecked() ? 1 : 0;
+    r.Reconnexion = CaseReconnexion->isChecked() ? 1 : 0;
+    r.EtatSecurite = CaseEtatSecurite->isChecked() ? 1 : 0;
+    // A field of a switch that is off may hold anything: its last good value stays.
+    static_cast<void>(LitPortDistance(Texte(EditPort).constData(), r.Port));
+    for (int i = 0; i < kNombreSortiesSecurite; ++i)
+        static_cast<void>(LitValeurSecurite(i, Texte(EditSecurite[i]).constData(), r.Securite[i]));
+    ScelleReglagesDistance(r);
+
+    const bool distanceChangee =
+        r.CommandeDistante != reglages_.CommandeDistante || r.Port != reglages_.Port;
+    // The settings hold for this run even when the file cannot keep them.
+    reglages_ = r;
+    if (!EcritReglagesDistance(r)) {
+        MessageBoxA(nullptr,
+                    "Impossible d'enregistrer le fichier « distance.dat ». Les réglages valent "
+                    "jusqu'à la fermeture du programme.",
+                    kTitre, MB_ICONERROR | MB_TASKMODAL | MB_OK);
+    }
+    accept();
+    if (distanceChangee) emit CommandeDistanteChangee(r.CommandeDistante == 1, r.Port);
+}
+
+void FenetreDistance::ButtonAideClick() {
+    static_cast<void>(OpenHelpContext(kFichierAide, HelpContext));
+}
+
+void TForm1::MenuOptionsDistanceClick() {
+    FormDistance->exec();
+    if (Connecte == 1) RedessinePanneau();
+}

@@ -1,0 +1,59 @@
+// "Sécurité et commande à distance...": the remote-control switch and its port, the automatic
+// reconnection, and the safe state applied when a run or the program ends. The settings in
+// force are read from distance.dat when the window is created and written there by OK; the
+// program reads them through the accessors, at the moment they matter.
+#pragma once
+#include <QDialog>
+#include <cstdint>
+
+#include "remote/reglages.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QShowEvent;
+
+class FenetreDistance : public QDialog {
+    Q_OBJECT
+  public:
+    explicit FenetreDistance(QWidget* parent = nullptr);
+    int HelpContext = 17;
+
+    QCheckBox* CaseCommandeDistante;  // "Commande à distance (SCPI)"
+    QLabel* LabelPort;
+    QLineEdit* EditPort;
+    QCheckBox* CaseReconnexion;   // "Reconnexion automatique"
+    QCheckBox* CaseEtatSecurite;  // "État de sécurité"
+    QLabel* LabelSecurite[kNombreSortiesSecurite];
+    QLineEdit* EditSecurite[kNombreSortiesSecurite];  // A, B, C
+    QPushButton* ButtonOk;
+    QPushButton* ButtonAnnuler;
+    QPushButton* ButtonAide;
+
+    // The settings in force (those of the last OK, else of the file read at creation).
+    const REGLAGESDISTANCE& Reglages() const { return reglages_; }
+    bool CommandeDistanteActive() const { return reglages_.CommandeDistante == 1; }
+    uint16_t PortCommandeDistante() const { return reglages_.Port; }
+    bool ReconnexionAutomatique() const { return reglages_.Reconnexion == 1; }
+    bool EtatSecuriteActif() const { return reglages_.EtatSecurite == 1; }
+
+    void ButtonOkClick();
+    void ButtonAideClick();
+    // Every change of a check box or a field: the fields' look and OK's state.
+    void SaisieChange();
+
+  signals:
+    // OK changed the remote-control switch or its port.
+    void CommandeDistanteChangee(bool active, uint16_t port);
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    // The fields from the settings in force.
+    void Remplit();
+    // Whether every field that counts holds a value; marks the others as wrong.
+    bool SaisiesValides();
+    REGLAGESDISTANCE reglages_;
+};

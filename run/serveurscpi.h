@@ -1,0 +1,67 @@
+// The windowless SCPI server: plain TCP on POSIX sockets, one poll per pass, up to
+// kClientsScpiMax clients each with its own error queue. It only moves bytes: lines are cut by
+// PrendOctets and run by ExecuteLigne on the target, a few per client and pass, so a client that
+// floods waits its turn and one that never reads its answers is dropped instead of blocking.
+#pragma once
+#include <signal.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "remote/scpi.h"
+
+// Received bytes held per client before its lines are run: a client sending faster than its
+// lines run is held back by TCP itself.
+constexpr size_t kEntreeClientScpi = 4096;
+// Answers held for a client that does not read them; past this it is dropped.
+constexpr size_t kSortieMaxClientScpi = 65536;
+
+// What one pass did, per client slot (slots keep their number while the client stays).
+struct BILANPASSE {
+    bool interrompu = false;  // a signal ended the wait
+    bool lu[kClientsScpiMax] = {};
+    int lignes[kClientsScpiMax] = {};  // lines run
+};
+
+// True for 127.0.0.0/8, ::1 and IPv4-mapped loopback: the address a server may take unasked.
+[[nodiscard]] bool EstAdresseLocale(const std::string& adresse);
+
+class SERVEURSCPI {
+  public:
+    explicit SERVEURSCPI(CIBLESCPI& cible);
+    ~SERVEURSCPI();
+    SERVEURSCPI(const SERVEURSCPI&) = delete;
+    SERVEURSCPI& operator=(const SERVEURSCPI&) = delete;
+
+    // Listens on the numeric address `adresse` and `port` (0: any free one). False with a French
+    // message in `erreur`.
+    [[nodiscard]] bool Ecoute(const std::string& adresse, uint16_t port, std::string& erreur);
+    // The port listened on, also when 0 was asked, and "address:port" ("[::1]:5025").
+    [[nodiscard]] uint16_t Port() const { return port_; }
+    [[nodiscard]] std::string Point() const;
+
+    // One pass: waits for a client, for at most `delaiMs` (-1: no limit; none when a client's
+    // lines are waiting), with the signal mask `masque` in force during the wait (null: as it
+    // is); then takes new clients, reads, runs up to kLignesParPasse lines of each client and
+    // writes the answers.
+    BILANPASSE Passe(int64_t delaiMs, const sigset_t* masque = nullptr);
+    // Clients connected; a new one takes the lowest free slot.
+    [[nodiscard]] int NombreClients() const;
+    void Ferme();
+
+  private:
+    struct CLIENT;
+    void Accepte();
+    void Lit(int i, BILANPASSE& bilan);
+    void Execute(int i, BILANPASSE& bilan);
+    void Ecrit(int i);
+    void Congedie(int i, const char* raison);
+
+    CIBLESCPI& cible_;
+    int ecoute_ = -1;
+    uint16_t port_ = 0;
+    std::string adresse_;
+    std::unique_ptr<CLIENT[]> clients_;  // kClientsScpiMax slots
+};
