@@ -1,3 +1,4 @@
+#include <QHostAddress>
 #include <QIcon>
 #include <cstdio>
 
@@ -30,8 +31,15 @@ int main(int argc, char** argv) {
     Form1->show();
     // The port it got, for whoever started it (with port 0, any free one).
     if (DemarreServeurScpi(options)) {
-        std::printf("SCPI %s:%u\n", Serveur->Adresse().toUtf8().constData(), Serveur->Port());
+        const QByteArray adresse = Serveur->Adresse().toUtf8();
+        std::printf("SCPI %s:%u\n", adresse.constData(), Serveur->Port());
         std::fflush(stdout);
+        if (!QHostAddress(Serveur->Adresse()).isLoopback())
+            std::fprintf(stderr,
+                         "ondral : attention : la commande à distance écoute sur %s:%u, ouverte "
+                         "au réseau : quiconque joint cette adresse commande l'alimentation, "
+                         "sans authentification\n",
+                         adresse.constData(), Serveur->Port());
     }
     if (options.ouvrePort && Form1->OuverturePortOfferte()) Form1->MenuCommOuvrir->trigger();
     const int code = app.exec();
