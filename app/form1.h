@@ -328,7 +328,8 @@ class TForm1 : public QMainWindow {
     bool sansBoites_ = false;  // a remote command runs: no box for a refusal or a failed store
 };
 
-// The status bar: four panels side by side, only the second one written.
+// The status bar: four panels side by side; the second shows the link, the third the remote
+// server.
 class BarreEtat : public QWidget {
     Q_OBJECT
   public:

@@ -78,8 +78,10 @@ TEST(FileDialogRecorder, QueuedAnswersInOrderThenCancel) {
 TEST(FileDialogRecorder, OnDialogRunsWhileTheDialogIsOpen) {
     FileDialogRecorder rec;
     std::vector<std::string> seen;
+    std::vector<int> ouverts;
     rec.setOnDialog([&](const FileDialogRequest& r) {
         seen.push_back(r.title);
+        ouverts.push_back(FileDialogOpenCount());
         EXPECT_EQ(rec.count(), seen.size());  // recorded before the callback
         if (r.title == "dehors") {
             std::string inner;
@@ -91,6 +93,9 @@ TEST(FileDialogRecorder, OnDialogRunsWhileTheDialogIsOpen) {
     EXPECT_TRUE(RunFileDialog(request("dehors"), path));
     EXPECT_EQ(path, "/tmp/choisi");
     EXPECT_EQ(seen, (std::vector<std::string>{"dehors", "dedans"}));
+    // Each dialog counts as open while it waits, the nested one too.
+    EXPECT_EQ(ouverts, (std::vector<int>{1, 2}));
+    EXPECT_EQ(FileDialogOpenCount(), 0);
 }
 
 TEST(FileDialogRecorder, DestructorRestoresThePreviousHandler) {

@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <string>
+#include <vector>
 
 #include "system/messagebox.h"
 #include "system/module.h"
@@ -83,6 +84,24 @@ TEST(MessageBox, WithoutHandlerWritesToStandardErrorAndReturnsTheDefault) {
     SetMessageBoxHandler(previous);
     EXPECT_EQ(result, IDNO);
     EXPECT_EQ(err, "Question: Voulez-vous continuer ?\n");
+}
+
+std::vector<int> g_ouvertes;
+int countingHandler(HWND, const char* text, const char*, UINT) {
+    g_ouvertes.push_back(MessageBoxOpenCount());
+    // A box opened from the first one's loop.
+    if (std::string(text) == "dehors") MessageBoxA(nullptr, "dedans", nullptr, MB_OK);
+    return IDOK;
+}
+
+TEST(MessageBox, OpenCountHoldsEveryBoxFromItsShowingToItsAnswer) {
+    g_ouvertes.clear();
+    EXPECT_EQ(MessageBoxOpenCount(), 0);
+    MessageBoxHandler previous = SetMessageBoxHandler(countingHandler);
+    MessageBoxA(nullptr, "dehors", nullptr, MB_OK);
+    SetMessageBoxHandler(previous);
+    EXPECT_EQ(g_ouvertes, (std::vector<int>{1, 2}));
+    EXPECT_EQ(MessageBoxOpenCount(), 0);
 }
 
 TEST(Version, AlwaysTheNtFamilyWithTheKernelsNumbers) {
