@@ -11,11 +11,13 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -44,6 +46,13 @@ namespace {
 
 const char* const kPerdue = "L'alimentation n'est pas connectée ! Vérifier les connections";
 const char* const kTitre = "Sécurité et commande à distance";
+
+// A loopback port that no program listens on now (0 when none could be had).
+uint16_t PortLibre() {
+    QTcpServer essai;
+    if (!essai.listen(QHostAddress::LocalHost, 0)) return 0;
+    return essai.serverPort();
+}
 
 // The safe state of these tests, A 5.0 V, B +3.3 V, C -2.5 V, as the supply receives it.
 const Cmds kSecurite = {"A+32", "A?", "B+21", "B?", "C-19", "C?"};
@@ -289,13 +298,17 @@ TEST_F(SecuriteDialogue, WrongFieldsRefuseOkOnlyWhileTheirSwitchIsOn) {
 }
 
 TEST_F(SecuriteDialogue, OkSavesAndSignalsCancelKeepsTheNextStartReadsThem) {
+    // The switch really starts the server: a port no other program holds now.
+    const uint16_t port = PortLibre();
+    ASSERT_NE(port, 0);
+    const QString textePort = QString::number(port);
     Demarre();
     QSignalSpy distance(FormDistance, &FenetreDistance::CommandeDistanteChangee);
     Ouvre([&] {
         FormDistance->CaseCommandeDistante->click();
         FormDistance->CaseReconnexion->click();
         FormDistance->CaseEtatSecurite->click();
-        Remplace(FormDistance->EditPort, "5026");
+        Remplace(FormDistance->EditPort, textePort.toUtf8().constData());
         Remplace(FormDistance->EditSecurite[0], "5");
         Remplace(FormDistance->EditSecurite[1], "+3.3");
         Remplace(FormDistance->EditSecurite[2], "-2.5");
@@ -304,10 +317,10 @@ TEST_F(SecuriteDialogue, OkSavesAndSignalsCancelKeepsTheNextStartReadsThem) {
     EXPECT_TRUE(FormDistance->CommandeDistanteActive());
     EXPECT_TRUE(FormDistance->ReconnexionAutomatique());
     EXPECT_TRUE(FormDistance->EtatSecuriteActif());
-    EXPECT_EQ(FormDistance->PortCommandeDistante(), 5026);
+    EXPECT_EQ(FormDistance->PortCommandeDistante(), port);
     ASSERT_EQ(distance.count(), 1);
     EXPECT_EQ(distance[0][0].toBool(), true);
-    EXPECT_EQ(distance[0][1].toUInt(), 5026u);
+    EXPECT_EQ(distance[0][1].toUInt(), port);
     const QByteArray enregistre = Fichier();
     ASSERT_EQ(enregistre.size(), 24);
     REGLAGESDISTANCE lu{};
@@ -339,12 +352,12 @@ TEST_F(SecuriteDialogue, OkSavesAndSignalsCancelKeepsTheNextStartReadsThem) {
     Demarre();
     EXPECT_TRUE(FormDistance->CommandeDistanteActive());
     EXPECT_FALSE(FormDistance->ReconnexionAutomatique());
-    EXPECT_EQ(FormDistance->PortCommandeDistante(), 5026);
-    Ouvre([] {
+    EXPECT_EQ(FormDistance->PortCommandeDistante(), port);
+    Ouvre([&] {
         EXPECT_TRUE(FormDistance->CaseCommandeDistante->isChecked());
         EXPECT_FALSE(FormDistance->CaseReconnexion->isChecked());
         EXPECT_TRUE(FormDistance->CaseEtatSecurite->isChecked());
-        EXPECT_EQ(FormDistance->EditPort->text().toStdString(), "5026");
+        EXPECT_EQ(FormDistance->EditPort->text(), textePort);
         EXPECT_EQ(FormDistance->EditSecurite[0]->text().toStdString(), "5.0");
         EXPECT_EQ(FormDistance->EditSecurite[1]->text().toStdString(), "+3.3");
         EXPECT_EQ(FormDistance->EditSecurite[2]->text().toStdString(), "-2.5");

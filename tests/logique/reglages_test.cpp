@@ -33,7 +33,10 @@ class ReglagesDistance : public ::testing::Test {
     static void Ecrit(const void* octets, std::size_t n) {
         std::FILE* f = std::fopen(kFichierDistance, "wb");
         ASSERT_NE(f, nullptr);
-        ASSERT_EQ(std::fwrite(octets, 1, n, f), n);
+        // An empty file is written without a call: fwrite takes no null buffer.
+        if (n > 0) {
+            ASSERT_EQ(std::fwrite(octets, 1, n, f), n);
+        }
         std::fclose(f);
     }
     static std::string Contenu() {
