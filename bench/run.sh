@@ -42,7 +42,7 @@ if [ "$quick" = 0 ]; then
     "bench/app/bench_demarrage --runs 10"
     "bench/app/bench_panneau --runs 5 --cpu-runs 3 --cpu-seconds 30"
     "bench/app/bench_generateurs --runs 5"
-    "bench/app/bench_distance --runs 5"
+    "bench/app/bench_distance --runs 5 --cpu-runs 3 --cpu-seconds 20"
     "bench/app/bench_sequence --runs 3 --cpu-runs 3 --cpu-seconds 30"
     "bench/run/bench_run --runs 3"
   )
@@ -54,7 +54,7 @@ else
     "bench/app/bench_demarrage --runs 3"
     "bench/app/bench_panneau --runs 2 --cpu-runs 1 --cpu-seconds 10"
     "bench/app/bench_generateurs --runs 2"
-    "bench/app/bench_distance --runs 2"
+    "bench/app/bench_distance --runs 2 --cpu-runs 1 --cpu-seconds 10"
     "bench/app/bench_sequence --runs 1 --cpu-runs 1 --cpu-seconds 10"
     "bench/run/bench_run --runs 1"
   )

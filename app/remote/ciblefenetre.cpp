@@ -9,6 +9,7 @@
 #include "form1.h"
 #include "gui/filedialog.h"
 #include "gui/vcltimer.h"
+#include "link/form5.h"
 #include "optionsdistance.h"
 #include "remote/fenetredistance.h"
 #include "remote/serveur.h"
@@ -191,6 +192,12 @@ ISSUESCPI CibleFenetre::Programme(bool marche) {
     if (!Form7->ButtonDepartSequence->isEnabled()) {
         detail = "« Cycle unique » n'est pas offert";
         return ISSUESCPI::Refuse;
+    }
+    // A start with the short-circuit test on turns that preference off and says so in a box the
+    // user must answer: neither is a remote command's to do.
+    if (Form5->TesteCourtCircuit()) {
+        detail = "test de court-circuit actif";
+        return ISSUESCPI::Conflit;
     }
     Form7->ButtonDepartSequence->click();
     return Form1->Connecte == 1 ? ISSUESCPI::Fait : ISSUESCPI::LiaisonPerdue;

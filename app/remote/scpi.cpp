@@ -472,6 +472,8 @@ void AjouteIssue(CLIENTSCPI& c, ISSUESCPI issue, const CIBLESCPI& cible) {
             return AjouteErreur(c, kScpiConflit, "aucune séquence");
         case ISSUESCPI::Refuse:
             return AjouteErreur(c, kScpiExecution, cible.detail.c_str());
+        case ISSUESCPI::Conflit:
+            return AjouteErreur(c, kScpiConflit, cible.detail.c_str());
     }
     AjouteErreur(c, kScpiExecution);
 }

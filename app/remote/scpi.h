@@ -138,6 +138,7 @@ enum class ISSUESCPI : int8_t {
     LiaisonPerdue,        // -240 "liaison perdue": the link was lost (the one box is shown)
     SansSequence,         // -221 "aucune séquence": nothing to run
     Refuse,               // -200: the operation is not offered now (a detail in `detail`)
+    Conflit,              // -221: a setting in force forbids it (a detail in `detail`)
 };
 
 // The operations a command may use; each says by its result why it could not be done.
@@ -162,7 +163,7 @@ class CIBLESCPI {
     virtual ISSUESCPI Memorise() = 0;
     virtual ISSUESCPI Programme(bool marche) = 0;
     virtual ISSUESCPI EtatProgramme(bool& marche, int32_t& ligne) = 0;
-    // Set by an operation that returns Refuse: what to add after "Execution error; ".
+    // Set by an operation that returns Refuse or Conflit: what to add after the standard text.
     std::string detail;
 };
 

@@ -1,8 +1,13 @@
 // The remote server beside a flood: a client's *IDN? answered alone and while another client
 // sends junk lines as fast as the server takes them; how late the event loop runs a zero-time
 // timer meanwhile (what a click on the panel waits for); a remote setpoint to its answer against
-// the supply paced at 9600 baud, beside the same setpoint from a step key. Both clients are in
-// this process, on the loopback. --runs N rounds (default 5).
+// the supply paced at 9600 baud, over the line time of its exchanges and beside the same
+// setpoint from a step key; *IDN? round trips per second; the program's CPU while connected and
+// idle, the server off and then on with four silent clients, in turns. The clients are in this
+// process, on the loopback. --runs N rounds (default 5); --cpu-runs N pairs of CPU windows of
+// --cpu-seconds S (default 3 of 20 s).
+#include <time.h>
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,6 +17,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +33,19 @@ constexpr int kQuestions = 200;
 constexpr int kRetards = 200;
 constexpr int kConsignes = 40;
 constexpr int kGardeMs = 5000;
+constexpr int kClientsMuets = 4;
+// A setpoint (5 characters, 5 echoes, "Ok>") and its read-back (3, 3 echoes, "+xx>"),
+// 10 bits a character at 9600 baud: what the supply's line takes for one remote APPL.
+constexpr double kCaractereMs = 10.0 / 9600.0 * 1000.0;
+constexpr double kLigneApplMs = (5 + 5 + 3 + 3 + 3 + 4) * kCaractereMs;
+
+// CPU time of the calling thread, to the nanosecond: the server and the whole program but the
+// simulated supply run on this one, and /proc's ticks of 10 ms are too coarse for the increase.
+double CpuFilSecondes() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 bool Relie(QTcpSocket& s) {
     s.connectToHost(QHostAddress::LocalHost, Serveur->Port());
@@ -117,6 +136,8 @@ std::vector<double> Questions(QTcpSocket& s) {
 int main(int argc, char** argv) {
     const BenchOptions options = ParseBenchOptions(argc, argv);
     const int tours = options.Runs(5);
+    const int secondesCpu = options.CpuSeconds(20);
+    const int fenetresCpu = options.CpuRuns(3);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     Application app(argc, argv);
     BenchProgram program;
@@ -151,7 +172,13 @@ int main(int argc, char** argv) {
             "during the flood median %.3f ms, worst %.3f ms\n",
             kQuestions, a.median, a.min, a.max, b.median, b.min, b.max,
             static_cast<unsigned long long>(lignesFlot), r.median, r.max);
+        double totalSeul = 0;
+        for (double ms : seul) totalSeul += ms;
+        const double parSeconde = kQuestions / (totalSeul / 1000.0);
+        std::printf("*IDN? round trips, one after the other: %.0f per second\n", parSeconde);
         Figure("remote.idn_alone", "*IDN? to its answer, alone", "ms", "<2", a.median);
+        Figure("remote.idn_per_s", "*IDN? round trips per second, one client", "/s", ">=1000",
+               parSeconde);
         Figure("remote.idn_flood", "*IDN? to its answer, beside a flood", "ms", "<5", b.median);
         Figure("remote.idn_flood_worst", "*IDN? to its answer, beside a flood, worst", "ms", "-",
                b.max);
@@ -175,10 +202,47 @@ int main(int argc, char** argv) {
         const Summary d = Summarize(distant), k = Summarize(touche);
         std::printf(
             "setpoint, paced 9600 baud, %d each: remote median %.2f ms (%.2f .. %.2f), step key "
-            "median %.2f ms (%.2f .. %.2f)\n",
-            kConsignes, d.median, d.min, d.max, k.median, k.min, k.max);
+            "median %.2f ms (%.2f .. %.2f); line time %.2f ms\n",
+            kConsignes, d.median, d.min, d.max, k.median, k.min, k.max, kLigneApplMs);
+        Figure("remote.appl_over_line", "remote APPL to *OPC? answer (9600 baud) over line time",
+               "ms", "<=2", d.median - kLigneApplMs);
         Figure("remote.setpoint_over_key", "remote setpoint (9600 baud) over a step key's", "ms",
                "<=2", d.median - k.median);
+    }
+
+    // The same idle program with the server off, then on with silent clients, in turns so that
+    // a drift of the machine's load falls on both.
+    client.disconnectFromHost();
+    inondeur.disconnectFromHost();
+    for (int i = 0; i < fenetresCpu; ++i) {
+        Serveur->Arrete();
+        RunEventsFor(200);
+        double avant = program.ProgramCpuSeconds();
+        double avantFil = CpuFilSecondes();
+        RunEventsFor(secondesCpu * 1000);
+        const double sans = (program.ProgramCpuSeconds() - avant) / secondesCpu * 100;
+        const double sansFil = (CpuFilSecondes() - avantFil) / secondesCpu * 100;
+
+        if (!Serveur->Demarre(QStringLiteral("127.0.0.1"), 0)) return 1;
+        std::vector<std::unique_ptr<QTcpSocket>> muets;
+        for (int k = 0; k < kClientsMuets; ++k) {
+            muets.push_back(std::make_unique<QTcpSocket>());
+            if (!Relie(*muets.back())) return 1;
+        }
+        avant = program.ProgramCpuSeconds();
+        avantFil = CpuFilSecondes();
+        RunEventsFor(secondesCpu * 1000);
+        const double avec = (program.ProgramCpuSeconds() - avant) / secondesCpu * 100;
+        const double avecFil = (CpuFilSecondes() - avantFil) / secondesCpu * 100;
+        std::printf(
+            "CPU, connected and idle, %d s: server off %.3f %% (window thread %.4f %%), on with "
+            "%d silent clients %.3f %% (window thread %.4f %%) of one core\n",
+            secondesCpu, sans, sansFil, kClientsMuets, avec, avecFil);
+        Figure("cpu.idle_server_off", "CPU, connected and idle, server off", "% core", "<1", sans);
+        Figure("cpu.idle_server_on", "CPU, connected and idle, server on, 4 silent clients",
+               "% core", "<1", avec);
+        Figure("cpu.idle_server_increase", "CPU of the idle server, window thread: on less off",
+               "% core", "<0.01", avecFil - sansFil);
     }
     if (Form1->Connecte != 1 || program.boxes.count() != 0) {
         std::fprintf(stderr, "the link fell or a box came up\n");

@@ -502,6 +502,16 @@ TEST_F(DistanceSequence, ProgramCommandsActInTheSequenceWindow) {
     EXPECT_EQ(c.Erreur(), "-221,\"Settings conflict; aucune séquence\"");
 
     Liste({Ev(0, 0, 5, 0, 'C', '+', 10), Ev(0, 0, 5, 0, 'C', '+', 20)});
+    // A start would turn the short-circuit test off and say so in a box: not from afar.
+    Form5->OptionsIcc->click();
+    ASSERT_TRUE(Form5->TesteCourtCircuit());
+    c.Execute("PROG:STAT RUN");
+    EXPECT_EQ(c.Erreur(), "-221,\"Settings conflict; test de court-circuit actif\"");
+    EXPECT_TRUE(Form5->TesteCourtCircuit());
+    EXPECT_FALSE(Form7->Timer->enabled());
+    EXPECT_EQ(boxes.count(), 0u);
+    Form5->OptionsIcc->click();
+
     c.Execute("PROG:STAT RUN");
     EXPECT_EQ(c.CodeErreur(), 0);
     EXPECT_TRUE(Form7->Timer->enabled());

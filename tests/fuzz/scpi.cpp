@@ -75,8 +75,10 @@ class CibleFuzz : public CIBLESCPI {
     ISSUESCPI Issue() {
         ++compte_;
         if ((graine_ & 1) == 0) return ISSUESCPI::Fait;
-        const auto issue = static_cast<ISSUESCPI>((compte_ + (graine_ >> 1)) % 11);
-        if (issue == ISSUESCPI::Refuse) detail = kDetails[compte_ % 5];
+        // Every outcome, and one past them.
+        const auto issue = static_cast<ISSUESCPI>((compte_ + (graine_ >> 1)) % 12);
+        if (issue == ISSUESCPI::Refuse || issue == ISSUESCPI::Conflit)
+            detail = kDetails[compte_ % 5];
         return issue;
     }
 

@@ -83,7 +83,8 @@ class CibleEnregistree : public CIBLESCPI {
         appels.push_back(arguments.empty() ? nom : std::string(nom) + " " + arguments);
         const auto i = issues.find(nom);
         const ISSUESCPI r = i == issues.end() ? ISSUESCPI::Fait : i->second;
-        if (r == ISSUESCPI::Refuse && !detailRefus.empty()) detail = detailRefus;
+        if ((r == ISSUESCPI::Refuse || r == ISSUESCPI::Conflit) && !detailRefus.empty())
+            detail = detailRefus;
         return r;
     }
 };
@@ -474,6 +475,7 @@ TEST_F(Scpi, TargetErrorsBecomeQueueEntriesAndDoNotStopTheLine) {
         {ISSUESCPI::LiaisonPerdue, "-240,\"Hardware error; liaison perdue\""},
         {ISSUESCPI::SansSequence, "-221,\"Settings conflict; aucune séquence\""},
         {ISSUESCPI::Refuse, "-200,\"Execution error; fenêtre \"\"Séquence\"\" ouverte\""},
+        {ISSUESCPI::Conflit, "-221,\"Settings conflict; fenêtre \"\"Séquence\"\" ouverte\""},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.texte);
