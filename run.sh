@@ -45,4 +45,4 @@ echo "Simulated supply on $ONDRAL_COM1 (Com1:); fault commands: echo 'help' > $C
 echo "Working folder: $WORKDIR"
 
 cd "$WORKDIR"
-"$ONDRAL_BUILD/app/ondral"
+"$ONDRAL_BUILD/app/ondral" "$@"
