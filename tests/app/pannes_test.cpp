@@ -33,45 +33,10 @@ namespace {
 
 const char* const kPerdue = "L'alimentation n'est pas connectée ! Vérifier les connections";
 
-// Descriptors of this process open on `chemin`; a pseudo-terminal gone with its line shows as
-// deleted.
-int DescripteursSur(const std::string& chemin) {
-    int n = 0;
-    const QDir fd(QStringLiteral("/proc/self/fd"));
-    for (const QString& nom :
-         fd.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        char cible[512];
-        const std::string lien = "/proc/self/fd/" + nom.toStdString();
-        const ssize_t taille = readlink(lien.c_str(), cible, sizeof cible - 1);
-        if (taille <= 0) continue;
-        const std::string c(cible, static_cast<size_t>(taille));
-        if (c == chemin || c == chemin + " (deleted)") ++n;
-    }
-    return n;
-}
-
 int Descripteurs() {
     return static_cast<int>(QDir(QStringLiteral("/proc/self/fd"))
                                 .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
                                 .size());
-}
-
-double CpuMs() {
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-// Share of one processor the process spends while its event loop runs for `ms` with nothing to
-// do: near 0, unless something spins.
-double PartCpuAuRepos(int ms) {
-    const double debut = CpuMs();
-    QElapsedTimer t;
-    t.start();
-    QEventLoop boucle;
-    QTimer::singleShot(ms, &boucle, &QEventLoop::quit);
-    boucle.exec();
-    return (CpuMs() - debut) / static_cast<double>(t.elapsed());
 }
 
 // What a lost link must leave as it was.

@@ -1,9 +1,13 @@
 #include "programme.h"
 
+#include <time.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTableWidget>
 #include <QTimer>
@@ -97,6 +101,41 @@ std::vector<std::string> Textes(const MessageBoxRecorder& boxes) {
     std::vector<std::string> t;
     for (const auto& b : boxes.boxes()) t.push_back(b.text);
     return t;
+}
+
+int DescripteursSur(const std::string& chemin) {
+    int n = 0;
+    const QDir fd(QStringLiteral("/proc/self/fd"));
+    for (const QString& nom :
+         fd.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char cible[512];
+        const std::string lien = "/proc/self/fd/" + nom.toStdString();
+        const ssize_t taille = readlink(lien.c_str(), cible, sizeof cible - 1);
+        if (taille <= 0) continue;
+        const std::string c(cible, static_cast<size_t>(taille));
+        if (c == chemin || c == chemin + " (deleted)") ++n;
+    }
+    return n;
+}
+
+namespace {
+
+double CpuMs() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+}  // namespace
+
+double PartCpuAuRepos(int ms) {
+    const double debut = CpuMs();
+    QElapsedTimer t;
+    t.start();
+    QEventLoop boucle;
+    QTimer::singleShot(ms, &boucle, &QEventLoop::quit);
+    boucle.exec();
+    return (CpuMs() - debut) / static_cast<double>(t.elapsed());
 }
 
 std::string Lecture(const MODULE3AFFICHEURS& m) {

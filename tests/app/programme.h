@@ -54,6 +54,13 @@ void Liste(std::initializer_list<EVENEMENT> evenements);
 // The text of a cell of the sequence table: rows 1 to 1001, columns 1 to 3.
 std::string Cellule(int rangee, int colonne);
 
+// Descriptors of this process open on `chemin`; a pseudo-terminal gone with its line shows as
+// deleted.
+int DescripteursSur(const std::string& chemin);
+// Share of one processor the process spends while its event loop runs for `ms` with nothing to
+// do: near 0, unless something spins.
+double PartCpuAuRepos(int ms);
+
 // What a module reads, from its lit segments: sign text, left digit, point, right digit, as
 // "+-1 5.0" or "-0 0.0"; "?" for a pattern no text gives.
 std::string Lecture(const MODULE3AFFICHEURS& m);

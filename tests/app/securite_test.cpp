@@ -91,37 +91,6 @@ void Laisse(int ms) {
     boucle.exec();
 }
 
-double CpuMs() {
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-// Share of one processor the process spends while its event loop runs for `ms`.
-double PartCpu(int ms) {
-    const double debut = CpuMs();
-    QElapsedTimer t;
-    t.start();
-    Laisse(ms);
-    return (CpuMs() - debut) / static_cast<double>(t.elapsed());
-}
-
-// Descriptors of this process open on `chemin` (the supply's own terminal side is one).
-int DescripteursSur(const std::string& chemin) {
-    int n = 0;
-    const QDir fd(QStringLiteral("/proc/self/fd"));
-    for (const QString& nom :
-         fd.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        char cible[512];
-        const std::string lien = "/proc/self/fd/" + nom.toStdString();
-        const ssize_t taille = readlink(lien.c_str(), cible, sizeof cible - 1);
-        if (taille <= 0) continue;
-        const std::string c(cible, static_cast<size_t>(taille));
-        if (c == chemin || c == chemin + " (deleted)") ++n;
-    }
-    return n;
-}
-
 }  // namespace
 
 class SecuriteDialogue : public Programme {
@@ -619,7 +588,7 @@ TEST_F(Reconnexion, LostLinkIsToldOnceThenThePortIsTriedQuietlyUntilTheSupplyAns
     // Unplugged: the name is gone and each attempt fails to open, quietly and cheaply.
     ASSERT_EQ(unlink(lien_.c_str()), 0);
     ASSERT_TRUE(Attend([] { return Form1->TentativesReconnexion >= 2; }, 20000));
-    EXPECT_LT(PartCpu(1500), 0.25);
+    EXPECT_LT(PartCpuAuRepos(1500), 0.25);
     EXPECT_EQ(boxes.count(), 1u);
     EXPECT_EQ(Form1->StatusBar->panneau(1).toStdString(), "Reconnexion...");
 
