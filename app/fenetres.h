@@ -1,4 +1,4 @@
-// The program's eleven windows, created once at start in a fixed order and kept until the end.
+// The program's windows, created once at start in a fixed order and kept until the end.
 #pragma once
 
 class TForm1;

@@ -1,5 +1,5 @@
 // A fresh program for each test: its own working folder, its own simulated supply on Com1:, a
-// recorder answering every message box, and the eleven windows created as at start.
+// recorder answering every message box, and the windows created as at start.
 #pragma once
 #include <gtest/gtest.h>
 
