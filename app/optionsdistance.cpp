@@ -2,19 +2,7 @@
 
 #include <QHostAddress>
 
-namespace {
-
-bool LitPort(const QString& texte, uint16_t& port) {
-    if (texte.isEmpty() || texte.size() > 5) return false;
-    for (const QChar c : texte)
-        if (c < u'0' || c > u'9') return false;
-    const int n = texte.toInt();
-    if (n > 65535) return false;
-    port = static_cast<uint16_t>(n);
-    return true;
-}
-
-}  // namespace
+#include "remote/reglages.h"
 
 bool LitOptionsDistance(const QStringList& arguments, OPTIONSDISTANCE& options, QString& erreur) {
     options = OPTIONSDISTANCE{};
@@ -27,7 +15,7 @@ bool LitOptionsDistance(const QStringList& arguments, OPTIONSDISTANCE& options, 
         } else if (a.startsWith(QLatin1String("--scpi="))) {
             options.serveur = true;
             const QString port = a.mid(7);
-            if (!LitPort(port, options.port)) {
+            if (!LitPortTcp(port.toLatin1().constData(), options.port)) {
                 erreur =
                     QString::fromUtf8("--scpi : « %1 » n'est pas un port (0 à 65535)").arg(port);
                 return false;

@@ -10,11 +10,6 @@ namespace {
 
 const char kOuCommande[] = "commande à distance";
 
-int32_t Signee(const SORTIEALIM& sortie) {
-    const int32_t v = sortie.Valeur > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sortie.Valeur);
-    return sortie.Signe == '-' ? -v : v;
-}
-
 }  // namespace
 
 CIBLESESSION::CIBLESESSION(SESSION& session, const SEQUENCERUN* sequence)
@@ -66,29 +61,21 @@ ISSUESCPI CIBLESESSION::Consigne(char lettre, int32_t dixiemes) {
     if (deroulement_.enCours) return ISSUESCPI::SequenceEnCours;
     SORTIEALIM* sortie = Sortie(lettre);
     if (sortie == nullptr) return ISSUESCPI::HorsLimites;
-    lettre = sortie->Nom[0];
-    // A is symmetric and never takes a minus; B and C carry the value's sign.
-    if (lettre == 'A' && dixiemes < 0) return ISSUESCPI::HorsLimites;
-    const int64_t v = dixiemes < 0 ? -int64_t{dixiemes} : int64_t{dixiemes};
-    if (v > kLimiteConsigne) return ISSUESCPI::HorsLimites;
-    const char signe = dixiemes < 0 ? '-' : '+';
-    const int code = EnvoieConsigneSession(s_, *sortie, signe, static_cast<uint32_t>(v));
+    char signe = '+';
+    uint32_t grandeur = 0;
+    if (!ConsigneDeDixiemes(sortie->Nom[0], dixiemes, signe, grandeur) ||
+        grandeur > kLimiteConsigne)
+        return ISSUESCPI::HorsLimites;
+    const int code = EnvoieConsigneSession(s_, *sortie, signe, grandeur);
     if (code == kLiaisonPerdue) return Perte(kOuCommande);
-    switch (s_.derniere.issue) {
-        case ISSUEEVENEMENT::Accepte:
-            return ISSUESCPI::Fait;
-        case ISSUEEVENEMENT::CourtCircuit:
-            return ISSUESCPI::CourtCircuit;
-        default:
-            return ISSUESCPI::HorsLimites;
-    }
+    return IssueDeConsigne(s_.derniere.issue);
 }
 
 ISSUESCPI CIBLESESSION::ConsigneTenue(char lettre, int32_t& dixiemes) {
     if (s_.perdue) return ISSUESCPI::NonConnectee;
     const SORTIEALIM* sortie = Sortie(lettre);
     if (sortie == nullptr) return ISSUESCPI::HorsLimites;
-    dixiemes = Signee(*sortie);
+    dixiemes = DixiemesSignes(*sortie);
     return ISSUESCPI::Fait;
 }
 
@@ -102,7 +89,7 @@ ISSUESCPI CIBLESESSION::Mesure(char lettre, int32_t& dixiemes) {
         detail = "lecture illisible";
         return ISSUESCPI::Refuse;
     }
-    dixiemes = Signee(*sortie);
+    dixiemes = DixiemesSignes(*sortie);
     return ISSUESCPI::Fait;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "remote/reglages.h"
 #include "sequence/csv.h"
 #include "sequence/fichierseq.h"
 #include "sequence/liste.h"
@@ -32,19 +33,6 @@ bool FinitPar(const std::string& s, const char* fin) {
 
 std::string Ligne(const std::string& chemin, int ligne, const std::string& texte) {
     return chemin + ", ligne " + std::to_string(ligne) + " : " + texte;
-}
-
-// Digits only, 0 to 65535.
-bool LitPortTcp(const std::string& texte, uint16_t& port) {
-    if (texte.empty() || texte.size() > 5) return false;
-    uint32_t v = 0;
-    for (char c : texte) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + static_cast<uint32_t>(c - '0');
-    }
-    if (v > 65535) return false;
-    port = static_cast<uint16_t>(v);
-    return true;
 }
 
 }  // namespace
@@ -105,7 +93,7 @@ bool LitOptions(int argc, char** argv, OPTIONSRUN& o, std::string& erreur) {
             if (!valeur(o.etatFinal)) return false;
         } else if (a == "--scpi" || a.rfind("--scpi=", 0) == 0) {
             o.scpi = true;
-            if (a.size() > 6 && !LitPortTcp(a.substr(7), o.portScpi))
+            if (a.size() > 6 && !LitPortTcp(a.substr(7).c_str(), o.portScpi))
                 return Erreur(erreur,
                               "--scpi : port TCP invalide « " + a.substr(7) + " » (0 à 65535)");
         } else if (a == "--scpi-adresse") {

@@ -138,15 +138,8 @@ void TForm1::OuvreCommunication() {
         return;
     }
 
-    GetCommState(PortComm, &ConfCom.Dcb);
-    ConfCom.Dcb.DCBlength = sizeof(DCB);
-    AppliqueReglages(ConfCom.Dcb, Form2->ReglagesLigne());
-    SetCommState(PortComm, &ConfCom.Dcb);
+    RegleLigne(PortComm, Form2->ReglagesLigne(), ConfCom.Dcb, TimeOuts);
     MenuCommConfig->setEnabled(false);
-
-    GetCommTimeouts(PortComm, &TimeOuts);
-    FixeTimeOutsEchange(TimeOuts);
-    SetCommTimeouts(PortComm, &TimeOuts);
 
     TAMPONECHANGE t;
     FormeIdentifie(t);

@@ -48,14 +48,8 @@ bool TForm1::SondeAlimentation() {
         CreateFileA(port, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
     DCB dcb{};
-    GetCommState(h, &dcb);
-    dcb.DCBlength = sizeof(DCB);
-    AppliqueReglages(dcb, Form2->ReglagesLigne());
-    SetCommState(h, &dcb);
     COMMTIMEOUTS delais{};
-    GetCommTimeouts(h, &delais);
-    FixeTimeOutsEchange(delais);
-    SetCommTimeouts(h, &delais);
+    RegleLigne(h, Form2->ReglagesLigne(), dcb, delais);
 
     PortComm = h;
     TAMPONECHANGE t;

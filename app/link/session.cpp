@@ -16,6 +16,16 @@ void NoteRelecture(SESSION& s, const SORTIEALIM& sortie) {
 
 }  // namespace
 
+void RegleLigne(HANDLE port, const REGLAGESLIGNE& reglages, DCB& dcb, COMMTIMEOUTS& delais) {
+    GetCommState(port, &dcb);
+    dcb.DCBlength = sizeof(DCB);
+    AppliqueReglages(dcb, reglages);
+    SetCommState(port, &dcb);
+    GetCommTimeouts(port, &delais);
+    FixeTimeOutsEchange(delais);
+    SetCommTimeouts(port, &delais);
+}
+
 void FixeTimeOutsEchange(COMMTIMEOUTS& t) {
     t.ReadIntervalTimeout = kTimeOutEchangeMs;
     t.ReadTotalTimeoutConstant = kTimeOutEchangeMs;
@@ -76,9 +86,7 @@ int OuvreSession(SESSION& s, const char* port) {
     FormeIdentifie(t);
     EchangeSession(s, t, kCmdIdentifie);
     if (EstVide(t)) return s.perdue = true, kLiaisonPerdue;
-    const std::size_t n = strnlen(t.texte, sizeof s.identite - 1);
-    std::memcpy(s.identite, t.texte, n);
-    if (n > 0 && s.identite[n - 1] == '>') s.identite[n - 1] = 0;
+    IdentiteDe(t, s.identite);
     for (SORTIEALIM* sortie : Sorties(s.etat))
         if (LitSortieSession(s, *sortie) != kFait) return kLiaisonPerdue;
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "link/commandes.h"
+#include "link/confcom.h"
 #include "link/etatalim.h"
 #include "sequence/evenement.h"
 #include "sequence/rapport.h"
@@ -28,6 +29,9 @@ struct SESSION {
 // read's and of a write's total time-out; the multipliers stay as the port reported them.
 constexpr DWORD kTimeOutEchangeMs = 50;
 void FixeTimeOutsEchange(COMMTIMEOUTS& t);
+// An open port set for the supply: the line settings in its DCB, the exchange time-outs; both
+// records as the port then holds them.
+void RegleLigne(HANDLE port, const REGLAGESLIGNE& reglages, DCB& dcb, COMMTIMEOUTS& delais);
 
 // An answer phase that ran to the line library's total bound without its prompt was junk
 // streaming in, not an answer: the supply is not there to talk to.

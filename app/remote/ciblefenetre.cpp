@@ -29,11 +29,6 @@ SORTIEALIM* SortieVisee(char lettre) {
     return SortieDeLettre(etat, lettre != 0 ? lettre : etat.Selection);
 }
 
-int32_t Signee(const SORTIEALIM& s) {
-    const auto v = static_cast<int32_t>(s.Valeur);
-    return s.Signe == '-' ? -v : v;
-}
-
 bool SequenceEnMarche() { return Form7->Timer->enabled(); }
 
 // The checks of every command that exchanges with the supply, in their order.
@@ -85,31 +80,23 @@ ISSUESCPI CibleFenetre::Consigne(char lettre, int32_t dixiemes) {
     if (p != ISSUESCPI::Fait) return p;
     SORTIEALIM* sortie = SortieVisee(lettre);
     if (sortie == nullptr) return ISSUESCPI::HorsLimites;
-    const char nom = sortie->Nom[0];
-    // Output A is the symmetric one: its sign is never '-', so a negative value has no meaning.
-    if (nom == 'A' && dixiemes < 0) return ISSUESCPI::HorsLimites;
-    const char signe = dixiemes < 0 ? '-' : '+';
+    char signe = '+';
+    uint32_t grandeur = 0;
+    if (!ConsigneDeDixiemes(sortie->Nom[0], dixiemes, signe, grandeur))
+        return ISSUESCPI::HorsLimites;
     // More than 15.0 V is refused by the setpoint's own check, without an exchange.
-    const auto grandeur = static_cast<uint32_t>(dixiemes < 0 ? -static_cast<int64_t>(dixiemes)
-                                                             : static_cast<int64_t>(dixiemes));
-    const int code = Form1->ConsigneDistante(nom, signe, grandeur);
-    if (Form1->Connecte != 1 || code == kLiaisonPerdue) return ISSUESCPI::LiaisonPerdue;
-    switch (Form1->DerniereApplication.issue) {
-        case ISSUEEVENEMENT::Accepte:
-            return Form1->MemorisationEchouee ? ISSUESCPI::MemorisationEchouee : ISSUESCPI::Fait;
-        case ISSUEEVENEMENT::CourtCircuit:
-            return ISSUESCPI::CourtCircuit;
-        case ISSUEEVENEMENT::LiaisonPerdue:
-            return ISSUESCPI::LiaisonPerdue;
-        default:
-            return ISSUESCPI::HorsLimites;
-    }
+    const ISSUESCPI issue = Suite(Form1->ConsigneDistante(sortie->Nom[0], signe, grandeur));
+    if (issue != ISSUESCPI::Fait) return issue;
+    const ISSUESCPI consigne = IssueDeConsigne(Form1->DerniereApplication.issue);
+    if (consigne == ISSUESCPI::Fait && Form1->MemorisationEchouee)
+        return ISSUESCPI::MemorisationEchouee;
+    return consigne;
 }
 
 ISSUESCPI CibleFenetre::ConsigneTenue(char lettre, int32_t& dixiemes) {
     const SORTIEALIM* sortie = SortieVisee(lettre);
     if (sortie == nullptr) return ISSUESCPI::HorsLimites;
-    dixiemes = Signee(*sortie);
+    dixiemes = DixiemesSignes(*sortie);
     return ISSUESCPI::Fait;
 }
 
@@ -128,7 +115,7 @@ ISSUESCPI CibleFenetre::Mesure(char lettre, int32_t& dixiemes) {
         detail = "lecture refusée";
         return ISSUESCPI::Refuse;
     }
-    dixiemes = Signee(*sortie);
+    dixiemes = DixiemesSignes(*sortie);
     return ISSUESCPI::Fait;
 }
 

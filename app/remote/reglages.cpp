@@ -130,7 +130,7 @@ void EcritValeurSecurite(int sortie, int16_t dixiemes, char (&texte)[16]) {
                   static_cast<int>(magnitude % 10));
 }
 
-bool LitPortDistance(const char* texte, uint16_t& port) {
+bool LitPortTcp(const char* texte, uint16_t& port) {
     if (texte == nullptr || *texte == '\0') return false;
     uint32_t n = 0;
     for (const char* c = texte; *c != '\0'; ++c) {
@@ -138,7 +138,13 @@ bool LitPortDistance(const char* texte, uint16_t& port) {
         n = n * 10 + static_cast<uint32_t>(*c - '0');
         if (n > 65535) return false;
     }
-    if (n == 0) return false;
     port = static_cast<uint16_t>(n);
+    return true;
+}
+
+bool LitPortDistance(const char* texte, uint16_t& port) {
+    uint16_t lu = 0;
+    if (!LitPortTcp(texte, lu) || lu == 0) return false;
+    port = lu;
     return true;
 }

@@ -88,5 +88,7 @@ void ConsigneSecurite(const REGLAGESDISTANCE& r, int sortie, char& signe, uint32
 // The text a field shows for a stored value: "12.5" for A, "+2.0" or "-12.5" for B and C, each
 // a form that LitValeurSecurite reads back to the same value.
 void EcritValeurSecurite(int sortie, int16_t dixiemes, char (&texte)[16]);
-// A port typed as decimal digits only, 1 to 65535.
+// A TCP port typed as decimal digits only, 0 to 65535 (0: any free one, on the command lines).
+[[nodiscard]] bool LitPortTcp(const char* texte, uint16_t& port);
+// The same for the dialog's port, 1 to 65535.
 [[nodiscard]] bool LitPortDistance(const char* texte, uint16_t& port);

@@ -758,3 +758,28 @@ std::string ExecuteLigne(CLIENTSCPI& c, const char* ligne, CIBLESCPI& cible) {
     if (repondu) reponse += '\n';
     return reponse;
 }
+
+bool ConsigneDeDixiemes(char lettre, int32_t dixiemes, char& signe, uint32_t& grandeur) {
+    if (lettre == 'A' && dixiemes < 0) return false;
+    signe = dixiemes < 0 ? '-' : '+';
+    grandeur = static_cast<uint32_t>(dixiemes < 0 ? -int64_t{dixiemes} : int64_t{dixiemes});
+    return true;
+}
+
+ISSUESCPI IssueDeConsigne(ISSUEEVENEMENT issue) {
+    switch (issue) {
+        case ISSUEEVENEMENT::Accepte:
+            return ISSUESCPI::Fait;
+        case ISSUEEVENEMENT::CourtCircuit:
+            return ISSUESCPI::CourtCircuit;
+        case ISSUEEVENEMENT::LiaisonPerdue:
+            return ISSUESCPI::LiaisonPerdue;
+        default:
+            return ISSUESCPI::HorsLimites;
+    }
+}
+
+int32_t DixiemesSignes(const SORTIEALIM& sortie) {
+    const int32_t v = sortie.Valeur > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sortie.Valeur);
+    return sortie.Signe == '-' ? -v : v;
+}

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "link/etatalim.h"
+#include "sequence/rapport.h"
+
 // Longest command line taken, its LF excluded; a longer one is dropped whole with -223.
 constexpr size_t kLongueurLigneScpi = 1024;
 // Errors a client's queue holds; one more replaces the newest with -350 "Queue overflow".
@@ -166,6 +169,16 @@ class CIBLESCPI {
     // Set by an operation that returns Refuse or Conflit: what to add after the standard text.
     std::string detail;
 };
+
+// --- Rules both targets share ---
+// A remote setpoint in signed tenths as the link sends it: B and C take the value's sign; output
+// A, the symmetric one, never takes a minus, so a negative value for it is false (out of range).
+[[nodiscard]] bool ConsigneDeDixiemes(char lettre, int32_t dixiemes, char& signe,
+                                      uint32_t& grandeur);
+// What became of a setpoint the link handled, as the remote command's outcome.
+[[nodiscard]] ISSUESCPI IssueDeConsigne(ISSUEEVENEMENT issue);
+// An output's held value in signed tenths (a magnitude beyond int32_t reads as its largest).
+[[nodiscard]] int32_t DixiemesSignes(const SORTIEALIM& sortie);
 
 // Runs one received line on `cible`: every command in turn; a command error (-1xx, or a
 // parameter's -222 or -224) drops the rest of the line, an error of the target does not, and a

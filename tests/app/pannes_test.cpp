@@ -73,18 +73,7 @@ class Pannes : public Programme {
     // A fresh supply on a fresh line and a fresh program connected to it: the previous case's
     // line may have hung up.
     void Recommence() {
-        if (Form1) DetruitFenetres();
-        IndexEvenement = 0;
-        RepriseBoucle = 0;
-        supply.stop();
-        supply.with([](alimsim::Engine& e) {
-            e.state() = alimsim::State{};
-            e.faults() = alimsim::Faults{};
-            e.clearAnswers();
-            e.clearLog();
-            return 0;
-        });
-        ASSERT_TRUE(supply.start());
+        ASSERT_NO_FATAL_FAILURE(NouvelleAlimentation());
         setenv("ONDRAL_COM1", supply.devicePath().c_str(), 1);
         boxes.clear();
         Connecte();

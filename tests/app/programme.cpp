@@ -103,6 +103,21 @@ std::vector<std::string> Textes(const MessageBoxRecorder& boxes) {
     return t;
 }
 
+void Programme::NouvelleAlimentation() {
+    if (Form1) DetruitFenetres();
+    IndexEvenement = 0;
+    RepriseBoucle = 0;
+    supply.stop();
+    supply.with([](alimsim::Engine& e) {
+        e.state() = alimsim::State{};
+        e.faults() = alimsim::Faults{};
+        e.clearAnswers();
+        e.clearLog();
+        return 0;
+    });
+    ASSERT_TRUE(supply.start());
+}
+
 int DescripteursSur(const std::string& chemin) {
     int n = 0;
     const QDir fd(QStringLiteral("/proc/self/fd"));

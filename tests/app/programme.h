@@ -30,6 +30,9 @@ class Programme : public ::testing::Test {
     QByteArray LitConfCom() const;
     // Connects through "Ouvrir le port" with confcom.dat naming Com1:.
     void Connecte();
+    // Ends the program, then starts a fresh supply on a new line: its state, faults, scripted
+    // answers and log reset, the runner's position back to the start.
+    void NouvelleAlimentation();
 
     std::vector<std::string> Commandes() { return supply.commands(); }
     void OublieCommandes() { supply.clearLog(); }

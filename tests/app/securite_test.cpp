@@ -535,17 +535,7 @@ class Reconnexion : public Programme {
     }
     // A fresh supply and program, Com1: behind the stable name, the settings as given.
     void Recommence(bool reconnexion, bool securite = false) {
-        if (Form1) DetruitFenetres();
-        IndexEvenement = 0;
-        RepriseBoucle = 0;
-        supply.stop();
-        supply.with([](alimsim::Engine& e) {
-            e.state() = alimsim::State{};
-            e.faults() = alimsim::Faults{};
-            e.clearLog();
-            return 0;
-        });
-        ASSERT_TRUE(supply.start());
+        ASSERT_NO_FATAL_FAILURE(NouvelleAlimentation());
         lien_ = (dossier.path() + QStringLiteral("/ttyKalvor")).toStdString();
         ASSERT_NO_FATAL_FAILURE(Pointe(supply.devicePath()));
         setenv("ONDRAL_COM1", lien_.c_str(), 1);
