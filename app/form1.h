@@ -55,6 +55,9 @@ class TForm1 : public QMainWindow {
     DCB DcbOuverture{};  // handed to OpenSerialPort, never filled
     int DernierCodeIcc = 0;
     bool DerniereLectureValide = false;  // the last LitSortie stored a sign and value
+    // Outputs A, B, C whose sign and value a read-back has stored since the program started.
+    bool SortiesLues[3] = {};
+    [[nodiscard]] bool SortieLue(const SORTIEALIM& sortie) const;
     // The supply's answer to the identify command at the last connect, its prompt removed.
     char IdentiteAlim[TRESSEL_BUFFER_SIZE] = {};
     bool confcomLu = false;

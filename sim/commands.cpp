@@ -55,6 +55,7 @@ bool setFault(Engine& engine, const std::string& verb, const std::string& arg) {
     if (verb == "pace") return parseSwitch(arg, f.pace9600);
     if (verb == "babble") return parseSwitch(arg, f.babble);
     if (verb == "delay") return parseDelay(arg, f.answerDelayMs);
+    if (verb == "echodelay") return parseDelay(arg, f.echoDelayMs);
     if (verb == "short") return parseShort(arg, engine.state().shortMask);
     return false;
 }

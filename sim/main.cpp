@@ -33,6 +33,7 @@ constexpr const char* kUsage =
     "  silent on|off       ni écho ni réponse\n"
     "  noecho on|off       réponses sans écho\n"
     "  delay MS            attente avant chaque réponse\n"
+    "  echodelay MS        chaque écho, et la réponse après lui, en retard (liaison lente)\n"
     "  garbage on|off      réponses remplacées par du charabia\n"
     "  overlong on|off     réponses trop longues\n"
     "  short A|B|C|AB|...|none  sorties en court-circuit\n"

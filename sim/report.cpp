@@ -82,9 +82,9 @@ std::string fullState(const Snapshot& s, const std::string& path, bool serving,
          << "clavier : " << (s.state.keypadLocked ? "verrouillé" : "libre") << "\n"
          << "cc : " << shorted(s.state.shortMask) << "\n"
          << "défauts : silent " << f.silent << ", noecho " << f.noEcho << ", delay "
-         << f.answerDelayMs << " ms, garbage " << f.garbage << ", overlong " << f.overlong
-         << ", refusestore " << f.refuseStore << ", pace " << f.pace9600 << ", babble " << f.babble
-         << "\n"
+         << f.answerDelayMs << " ms, echodelay " << f.echoDelayMs << " ms, garbage " << f.garbage
+         << ", overlong " << f.overlong << ", refusestore " << f.refuseStore << ", pace "
+         << f.pace9600 << ", babble " << f.babble << "\n"
          << "ligne : " << path << (serving ? " (en service)" : " (raccrochée)") << "\n"
          << "commandes reçues : " << commandCount << "\n";
     return text.str();

@@ -252,7 +252,9 @@ void PtyServer::run() {
             expectNext_ = false;
         }
         const bool junk = babbling();
-        if (poll(fds, 2, junk ? 1 : -1) < 0) {
+        const int late = msUntilNextDue();
+        const int wait = junk ? 1 : late;
+        if (poll(fds, 2, wait) < 0) {
             if (errno == EINTR) continue;
             break;
         }
@@ -266,6 +268,7 @@ void PtyServer::run() {
             fds[0].fd = -1;  // nothing more to read; do not spin on it
         }
         if (serving && junk) babble();
+        if (serving) writeDue();
     }
     std::lock_guard<std::mutex> lock(mutex_);
     running_ = false;
@@ -315,18 +318,27 @@ bool PtyServer::handleByte(char c) {
     Reply reply;
     bool paced;
     int delayMs;
+    int echoDelayMs;
     bool hangUpNow;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         reply = engine_.receive(c);
         paced = engine_.faults().pace9600;
         delayMs = engine_.faults().answerDelayMs;
+        echoDelayMs = engine_.faults().echoDelayMs;
         hangUpNow = hangUpCountdown_ > 0 && --hangUpCountdown_ == 0;
     }
     // The byte left the program about one delivery time before it reached us.
     if (paced) rxDone_ = plusNs(latest(plusNs(now(), -deliveryNs_), rxDone_), kCharNs);
     expectNext_ = paced && !reply.echo.empty() && reply.answer.empty();
-    writeLine(reply.echo, paced, rxDone_);
+    if (echoDelayMs > 0 && !hangUpNow) {
+        const timespec echoDue = plusNs(now(), static_cast<long>(echoDelayMs) * 1000000L);
+        writeLater(reply.echo, echoDue);
+        writeLater(reply.answer, plusNs(echoDue, static_cast<long>(delayMs) * 1000000L));
+        reply.answer.clear();
+    } else {
+        writeLine(reply.echo, paced, rxDone_);
+    }
     if (hangUpNow) {
         closeLine();
         reply.answer.clear();
@@ -373,7 +385,27 @@ void PtyServer::writeLine(const std::string& bytes, bool paced, const timespec& 
     txDone_ = deadline;
 }
 
+void PtyServer::writeLater(const std::string& bytes, const timespec& due) {
+    if (bytes.empty()) return;
+    // In order: a byte is never due before the one written ahead of it.
+    const timespec at = late_.empty() ? due : latest(late_.back().due, due);
+    late_.push_back({at, bytes});
+}
+
+void PtyServer::writeDue() {
+    std::size_t n = 0;
+    const timespec t = now();
+    while (n < late_.size() && !before(t, late_[n].due)) {
+        writeLine(late_[n].bytes, false, t);
+        ++n;
+    }
+    late_.erase(late_.begin(), late_.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+int PtyServer::msUntilNextDue() const { return late_.empty() ? -1 : msUntil(late_.front().due); }
+
 void PtyServer::closeLine() {
+    late_.clear();
     closeFd(master_);
     closeFd(slave_);
 }

@@ -46,12 +46,17 @@ void FormeEcritSelection(TAMPONECHANGE& t, const ETATALIM& etat) {
     Forme(t, "%c%c%s", etat.CmdSelection, etat.Selection, "\r");
 }
 
-void FormeConsigne(TAMPONECHANGE& t, char lettre, char signe, uint32_t valeur) {
+bool FormeConsigne(TAMPONECHANGE& t, char lettre, char signe, uint32_t valeur) {
+    if (!EstLettreSortie(lettre) || !EstSigneConsigne(signe)) {
+        t.texte[0] = 0;
+        return false;
+    }
     // Two lower-case hex digits; larger values are refused before anything is formed to send.
     if (valeur >= 16)
         Forme(t, "%1c%1c%2x%s", lettre, signe, static_cast<unsigned>(valeur), "\r");
     else
         Forme(t, "%1c%1c0%1x%s", lettre, signe, static_cast<unsigned>(valeur), "\r");
+    return true;
 }
 
 void FormeMemorise(TAMPONECHANGE& t, char lettre) { Forme(t, "m%c\r", lettre); }
@@ -61,6 +66,24 @@ void FormeSelectionne(TAMPONECHANGE& t, char commande, char lettre) {
 void FormeCourtCircuit(TAMPONECHANGE& t) { Forme(t, "%s", "I?\r"); }
 void FormeVerrou(TAMPONECHANGE& t) { Forme(t, "%s", "v\r"); }
 void FormeLitVerrou(TAMPONECHANGE& t) { Forme(t, "%s", "v?\r"); }
+
+bool EstLettreSortie(char c) { return c == 'A' || c == 'B' || c == 'C'; }
+bool EstSigneConsigne(char c) { return c == '+' || c == '-'; }
+
+void RetireEchoTardif(TAMPONECHANGE& reponse, const char* commande, int nbCaracteres) {
+    char envoye[TRESSEL_BUFFER_SIZE];
+    std::size_t n = 0;
+    for (int i = 0; i < nbCaracteres && commande[i] != 0 && n < sizeof envoye; ++i)
+        if (commande[i] != '\r' && commande[i] != '\n') envoye[n++] = commande[i];
+    const std::size_t longueur = strnlen(reponse.texte, sizeof reponse.texte);
+    for (std::size_t k = n < longueur ? n : longueur; k > 0; --k) {
+        if (std::memcmp(reponse.texte, envoye + (n - k), k) != 0) continue;
+        const char* reste = reponse.texte + k;
+        if (std::strcmp(reste, ">") == 0) continue;
+        std::memmove(reponse.texte, reste, longueur - k + 1);
+        return;
+    }
+}
 
 bool EstReponse(const TAMPONECHANGE& t, const char* attendue) {
     return std::strncmp(t.texte, attendue, sizeof t.texte) == 0;
@@ -81,6 +104,21 @@ bool LitReponseSortie(const TAMPONECHANGE& t, char& signe, uint32_t& valeur) {
     signe = t.texte[0];
     valeur = static_cast<uint32_t>(v);
     return true;
+}
+
+bool NoteLectureSortie(ETATALIM& etat, SORTIEALIM& sortie, const TAMPONECHANGE& t) {
+    SORTIEALIM* homologue = SortieDeLettre(etat, sortie.Nom[0]);
+    if (homologue == nullptr || !LitReponseSortie(t, sortie.Signe, sortie.Valeur)) return false;
+    if (homologue == &etat.SortieA) sortie.Signe = '+';
+    homologue->Signe = sortie.Signe;
+    homologue->Valeur = sortie.Valeur;
+    return true;
+}
+
+bool LitReponseSelection(const TAMPONECHANGE& t, char& lettre) {
+    if (EstVide(t) || EstReponse(t, kRepErreurSelection)) return true;
+    if (EstLettreSortie(t.texte[0])) lettre = t.texte[0];
+    return false;
 }
 
 bool DecodeCourtCircuit(const TAMPONECHANGE& t, int& code, uint8_t drapeaux[3]) {
@@ -141,6 +179,14 @@ SORTIEALIM& SortieSelectionneeDe(ETATALIM& etat) {
 
 std::array<SORTIEALIM*, 3> Sorties(ETATALIM& etat) {
     return {&etat.SortieA, &etat.SortieB, &etat.SortieC};
+}
+
+void ValideEtatTenu(ETATALIM& etat) {
+    etat.SortieA.Signe = '+';
+    for (SORTIEALIM* s : {&etat.SortieB, &etat.SortieC, &etat.SortieSelect})
+        if (!EstSigneConsigne(s->Signe)) s->Signe = '+';
+    if (!EstLettreSortie(etat.Selection)) etat.Selection = 'A';
+    etat.SortieSelect.Nom[0] = etat.Selection;
 }
 
 void InitialiseEtatAlim(ETATALIM& etat) {

@@ -50,13 +50,25 @@ void IdentiteDe(const TAMPONECHANGE& t, char (&identite)[TRESSEL_BUFFER_SIZE]);
 void FormeLitSortie(TAMPONECHANGE& t, const SORTIEALIM& sortie);
 void FormeLitSelection(TAMPONECHANGE& t, const ETATALIM& etat);
 void FormeEcritSelection(TAMPONECHANGE& t, const ETATALIM& etat);
-void FormeConsigne(TAMPONECHANGE& t, char lettre, char signe, uint32_t valeur);
+// The setpoint command. False, with nothing formed to send, when the letter is not an output's or
+// the sign byte is neither '+' nor '-': a byte held from a bad reading or file never reaches the
+// line as part of a command.
+[[nodiscard]] bool FormeConsigne(TAMPONECHANGE& t, char lettre, char signe, uint32_t valeur);
 void FormeMemorise(TAMPONECHANGE& t, char lettre);
 // Selection command: the selection command letter, then the output letter, CR ("sa\r", "sB\r").
 void FormeSelectionne(TAMPONECHANGE& t, char commande, char lettre);
 void FormeCourtCircuit(TAMPONECHANGE& t);
 void FormeVerrou(TAMPONECHANGE& t);
 void FormeLitVerrou(TAMPONECHANGE& t);
+
+[[nodiscard]] bool EstLettreSortie(char c);   // 'A', 'B' or 'C'
+[[nodiscard]] bool EstSigneConsigne(char c);  // '+' or '-'
+
+// An echo that came after its read's time-out is read in the answer phase, in front of the
+// answer. Removes from the answer the longest leading run that repeats the end of the command
+// just sent (its first `nbCaracteres` bytes, without the CR, LF and NUL the line library never
+// keeps), unless what would remain is a bare prompt: "B>" is the answer to "sB", not its echo.
+void RetireEchoTardif(TAMPONECHANGE& reponse, const char* commande, int nbCaracteres);
 
 [[nodiscard]] bool EstReponse(const TAMPONECHANGE& t, const char* attendue);
 [[nodiscard]] bool EstVide(const TAMPONECHANGE& t);
@@ -65,6 +77,14 @@ void FormeLitVerrou(TAMPONECHANGE& t);
 // non-digit. Anything else (junk on the line, a sign without digits) is not a reading: false,
 // and the sign and value are left as they were.
 [[nodiscard]] bool LitReponseSortie(const TAMPONECHANGE& t, char& signe, uint32_t& valeur);
+
+// Judges an answer to the selection commands: true on failure (nothing, or "Erreur"). Otherwise
+// its first byte becomes `lettre` when it is an output's letter; junk leaves `lettre` as it was.
+[[nodiscard]] bool LitReponseSelection(const TAMPONECHANGE& t, char& lettre);
+
+// Stores a read-back answer in `sortie` and in the output of `etat` with its letter, as
+// LitReponseSortie reads it; A keeps its '+'. False, with nothing stored, for junk.
+[[nodiscard]] bool NoteLectureSortie(ETATALIM& etat, SORTIEALIM& sortie, const TAMPONECHANGE& t);
 
 // Short-circuit code of an answer and the flags it sets (A, B, C); false when the answer is
 // not one of the eight known ones, the code then being the byte difference with "ABC>".
@@ -80,6 +100,12 @@ void FormeLitVerrou(TAMPONECHANGE& t);
 [[nodiscard]] SORTIEALIM& SortieSelectionneeDe(ETATALIM& etat);
 // Outputs A, B and C in that order.
 [[nodiscard]] std::array<SORTIEALIM*, 3> Sorties(ETATALIM& etat);
+
+// Makes the bytes that later commands are formed from valid, whatever was read or loaded:
+// A's sign '+' (the symmetric output is never sent a minus), B's and C's sign '+' unless they
+// hold a valid one, the selection and its copy's letter 'A' unless the selection is an
+// output's letter.
+void ValideEtatTenu(ETATALIM& etat);
 
 // Letters 'A', 'B', 'C' with 0 second letters and the 'i' bytes, 's' as selection command;
 // everything else as it was (zero in a new record).

@@ -30,12 +30,12 @@ int TForm1::EnvoieConsigne(SORTIEALIM& sortie, uint32_t valeur) {
 
 int TForm1::EnvoieConsigne(SORTIEALIM& sortie, char signe, uint32_t valeur) {
     TAMPONECHANGE t;
-    FormeConsigne(t, sortie.Nom[0], signe, valeur);
+    const bool forme = FormeConsigne(t, sortie.Nom[0], signe, valeur);
     // The outcome is settled below; a value refused here is out of range, one the supply
-    // refuses with "Dep>" is refused.
+    // refuses with "Dep>" is refused. A sign byte that is no sign is refused here the same way.
     ISSUEAPPLICATION& issue = DerniereApplication;
     issue = IssueDecidee(ISSUEEVENEMENT::HorsLimites);
-    if (valeur > kValeurMax) {
+    if (!forme || valeur > kValeurMax) {
         std::snprintf(t.texte, sizeof t.texte, "%s", kRepDepassement);
     } else {
         Echange(t, kCmdConsigne);

@@ -34,16 +34,26 @@ void TForm1::InitEtatAlim(ETATALIM& etat) { InitialiseEtatAlim(etat); }
 
 void TForm1::Echange(TAMPONECHANGE& t, COMMANDE commande, bool journaliseVide) {
     Journalise(t.texte);
+    const TAMPONECHANGE envoye = t;
     const int64_t debut = MonotonicMs();
     SendDataComm(t.texte, commande.nbCaracteres, commande.reserve, PortComm);
     const bool bavardage = EstBavardage(t, MonotonicMs() - debut);
+    // The log shows what came; the answer is judged without a late echo in front of it.
     if (journaliseVide || !EstVide(t)) Journalise(t.texte);
     // Every caller then treats it as a silent line, which is what it is for the program.
     if (bavardage) t.texte[0] = 0;
+    RetireEchoTardif(t, envoye.texte, commande.nbCaracteres);
+}
+
+bool TForm1::SortieLue(const SORTIEALIM& sortie) const {
+    const int i = sortie.Nom[0] - 'A';
+    return EstLettreSortie(sortie.Nom[0]) && SortiesLues[i];
 }
 
 int TForm1::LitSortie(SORTIEALIM& sortie) {
     DerniereLectureValide = false;
+    // No command is formed from a letter that is no output's.
+    if (!EstLettreSortie(sortie.Nom[0])) return kArrete;
     TAMPONECHANGE t;
     FormeLitSortie(t, sortie);
     Echange(t, kCmdLitSortie);
@@ -62,12 +72,9 @@ int TForm1::LitSortie(SORTIEALIM& sortie) {
         TraiteErreurComm(kLiaisonPerdue);
         return kArrete;
     }
-    SORTIEALIM* homologue = SortieDeLettre(EtatAlim, sortie.Nom[0]);
-    if (!homologue) return kArrete;
     // Junk is no reading: the held sign and value stay what they were.
-    if (!LitReponseSortie(t, sortie.Signe, sortie.Valeur)) return kFait;
-    homologue->Signe = sortie.Signe;
-    homologue->Valeur = sortie.Valeur;
+    if (!NoteLectureSortie(EtatAlim, sortie, t)) return kFait;
+    SortiesLues[sortie.Nom[0] - 'A'] = true;
     DerniereLectureValide = true;
     return kFait;
 }
@@ -76,9 +83,10 @@ bool TForm1::LitSelection(ETATALIM& etat) {
     TAMPONECHANGE t;
     FormeLitSelection(t, etat);
     Echange(t, kCmdLitSelection);
-    if (EstVide(t) || EstReponse(t, kRepErreurSelection)) return true;
-    etat.Selection = t.texte[0];
-    etat.SortieSelect.Nom[0] = t.texte[0];
+    char lettre = etat.Selection;
+    if (LitReponseSelection(t, lettre)) return true;
+    etat.Selection = lettre;
+    etat.SortieSelect.Nom[0] = lettre;
     return false;
 }
 
@@ -86,9 +94,7 @@ bool TForm1::EcritSelection(ETATALIM& etat) {
     TAMPONECHANGE t;
     FormeEcritSelection(t, etat);
     Echange(t, kCmdEcritSelection);
-    if (EstVide(t) || EstReponse(t, kRepErreurSelection)) return true;
-    etat.Selection = t.texte[0];
-    return false;
+    return LitReponseSelection(t, etat.Selection);
 }
 
 int TForm1::InterrogeCourtCircuit(bool& repondu) {
@@ -140,6 +146,9 @@ void TForm1::OuvreCommunication() {
 
     RegleLigne(PortComm, Form2->ReglagesLigne(), ConfCom.Dcb, TimeOuts);
     MenuCommConfig->setEnabled(false);
+    // Whatever the read-backs below meet (a short circuit, junk), every later command is formed
+    // from valid bytes.
+    ValideEtatTenu(EtatAlim);
 
     TAMPONECHANGE t;
     FormeIdentifie(t);

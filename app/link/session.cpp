@@ -63,14 +63,17 @@ bool ConsigneDEvenement(ETATALIM& etat, const EVENEMENT& e, CONSIGNEEVENEMENT& c
 }
 
 void EchangeSession(SESSION& s, TAMPONECHANGE& t, COMMANDE commande) {
+    const TAMPONECHANGE envoye = t;
     const int64_t debut = MonotonicMs();
     SendDataComm(t.texte, commande.nbCaracteres, commande.reserve, s.port);
     if (EstBavardage(t, MonotonicMs() - debut)) t.texte[0] = 0;
+    RetireEchoTardif(t, envoye.texte, commande.nbCaracteres);
 }
 
 int OuvreSession(SESSION& s, const char* port) {
     s = SESSION{};
     InitialiseEtatAlim(s.etat);
+    ValideEtatTenu(s.etat);
     DCB dcb{};
     s.port = OpenSerialPort(port, dcb);
     if (s.port == nullptr || s.port == INVALID_HANDLE_VALUE) {
@@ -90,11 +93,7 @@ int OuvreSession(SESSION& s, const char* port) {
     for (SORTIEALIM* sortie : Sorties(s.etat))
         if (LitSortieSession(s, *sortie) != kFait) return kLiaisonPerdue;
 
-    FormeLitSelection(t, s.etat);
-    EchangeSession(s, t, kCmdLitSelection);
-    if (EstVide(t) || EstReponse(t, kRepErreurSelection)) return s.perdue = true, kLiaisonPerdue;
-    s.etat.Selection = t.texte[0];
-    s.etat.SortieSelect.Nom[0] = t.texte[0];
+    if (LitSelectionSession(s) != kFait) return kLiaisonPerdue;
 
     FormeLitVerrou(t);
     EchangeSession(s, t, kCmdLitVerrou);
@@ -107,8 +106,20 @@ int OuvreSession(SESSION& s, const char* port) {
     return kFait;
 }
 
+int LitSelectionSession(SESSION& s) {
+    TAMPONECHANGE t;
+    FormeLitSelection(t, s.etat);
+    EchangeSession(s, t, kCmdLitSelection);
+    char lettre = s.etat.Selection;
+    if (LitReponseSelection(t, lettre)) return s.perdue = true, kLiaisonPerdue;
+    s.etat.Selection = lettre;
+    s.etat.SortieSelect.Nom[0] = lettre;
+    return kFait;
+}
+
 int LitSortieSession(SESSION& s, SORTIEALIM& sortie) {
     s.lectureValide = false;
+    if (SortieDeLettre(s.etat, sortie.Nom[0]) == nullptr) return kArrete;
     TAMPONECHANGE t;
     FormeLitSortie(t, sortie);
     EchangeSession(s, t, kCmdLitSortie);
@@ -122,21 +133,17 @@ int LitSortieSession(SESSION& s, SORTIEALIM& sortie) {
         static_cast<void>(NoteCourtCircuit(s.etat, t));
         return kFait;
     }
-    SORTIEALIM* homologue = SortieDeLettre(s.etat, sortie.Nom[0]);
-    if (!homologue) return kArrete;
     // Junk is no reading: the held sign and value stay what they were.
-    if (!LitReponseSortie(t, sortie.Signe, sortie.Valeur)) return kFait;
-    homologue->Signe = sortie.Signe;
-    homologue->Valeur = sortie.Valeur;
-    s.lectureValide = true;
+    s.lectureValide = NoteLectureSortie(s.etat, sortie, t);
     return kFait;
 }
 
 int EnvoieConsigneSession(SESSION& s, SORTIEALIM& sortie, char signe, uint32_t valeur) {
     TAMPONECHANGE t;
-    FormeConsigne(t, sortie.Nom[0], signe, valeur);
+    // A sign byte that is no sign is refused as a value out of range is: unsent.
+    const bool forme = FormeConsigne(t, sortie.Nom[0], signe, valeur);
     s.derniere = IssueDecidee(ISSUEEVENEMENT::HorsLimites);
-    if (valeur <= kLimiteConsigne) {
+    if (forme && valeur <= kLimiteConsigne) {
         EchangeSession(s, t, kCmdConsigne);
         if (EstVide(t) || EstReponse(t, kRepErreurLecture)) {
             s.derniere.issue = ISSUEEVENEMENT::LiaisonPerdue;
@@ -156,7 +163,11 @@ int EnvoieConsigneSession(SESSION& s, SORTIEALIM& sortie, char signe, uint32_t v
     // Accepted or refused, the record then holds what the supply reports.
     const int relu = LitSortieSession(s, sortie);
     NoteRelecture(s, sortie);
-    if (relu == kLiaisonPerdue) return kLiaisonPerdue;
+    if (relu == kLiaisonPerdue) {
+        // Whatever the supply said of the setpoint, nobody knows what it holds now.
+        s.derniere.issue = ISSUEEVENEMENT::LiaisonPerdue;
+        return kLiaisonPerdue;
+    }
     return s.derniere.issue == ISSUEEVENEMENT::Accepte ? kFait : kArrete;
 }
 
@@ -196,11 +207,7 @@ int SelectionneSession(SESSION& s, char lettre) {
     TAMPONECHANGE t;
     FormeSelectionne(t, s.etat.CmdSelection, lettre);
     EchangeSession(s, t, kCmdSelectionne);  // judged by the read-back, as the key does
-    FormeLitSelection(t, s.etat);
-    EchangeSession(s, t, kCmdLitSelection);
-    if (EstVide(t) || EstReponse(t, kRepErreurSelection)) return s.perdue = true, kLiaisonPerdue;
-    s.etat.Selection = t.texte[0];
-    s.etat.SortieSelect.Nom[0] = t.texte[0];
+    if (LitSelectionSession(s) != kFait) return kLiaisonPerdue;
     if (LitSortieSession(s, s.etat.SortieSelect) == kLiaisonPerdue) return kLiaisonPerdue;
     return s.etat.Selection == lettre ? kFait : kArrete;
 }

@@ -55,6 +55,9 @@ struct CONSIGNEEVENEMENT {
 [[nodiscard]] int OuvreSession(SESSION& s, const char* port);
 // One exchange with the babble judged: a babbling line comes back empty.
 void EchangeSession(SESSION& s, TAMPONECHANGE& t, COMMANDE commande);
+// Reads the selection ("s?"): kFait, or kLiaisonPerdue for no answer or "Erreur". A first byte
+// that is no output's letter is not taken.
+[[nodiscard]] int LitSelectionSession(SESSION& s);
 // Reads one output back into its record: kFait (an "Erreur>" or a short circuit the supply
 // then reported included) or kLiaisonPerdue.
 [[nodiscard]] int LitSortieSession(SESSION& s, SORTIEALIM& sortie);

@@ -16,12 +16,7 @@ constexpr std::size_t kTailleFichierConfiguration = sizeof(ETATALIM);
 // when sent).
 [[nodiscard]] bool EstConfiguration(const ETATALIM& etat);
 
-// Whether an output's value has been read from the supply at least once. Its sign byte is 0
-// from the start until an answer is taken (every answer LitSortie takes writes it) or a file
-// is opened; a read met by a short circuit or a refusal leaves it 0, and the value 0 with it.
-[[nodiscard]] bool SortieLue(const SORTIEALIM& sortie);
-
-// The record a save writes: the state as held, except that the sign of an output never read
-// (short-circuited since the connection, its sign byte still 0) is written as '+', so that the
-// file opens again.
+// The record a save writes: the state as held, except that a sign byte still 0 (a state never
+// connected) is written as '+', so that the file opens again. Whether an output was ever read
+// is the main window's to know (TForm1::SortieLue): the connect gives every sign a valid byte.
 [[nodiscard]] ETATALIM ImageConfiguration(const ETATALIM& etat);

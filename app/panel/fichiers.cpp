@@ -37,9 +37,9 @@ void Signale(const std::string& texte) {
 // first one that still cannot be read, or 0 when every output is known.
 char RelitSortiesNonLues(TForm1& f) {
     for (SORTIEALIM* sortie : Sorties(f.EtatAlim)) {
-        if (SortieLue(*sortie)) continue;
+        if (f.SortieLue(*sortie)) continue;
         // A lost link has disconnected, and said so, inside.
-        if (f.Connecte != 1 || f.TraiteErreurComm(f.LitSortie(*sortie)) || !SortieLue(*sortie))
+        if (f.Connecte != 1 || f.TraiteErreurComm(f.LitSortie(*sortie)) || !f.SortieLue(*sortie))
             return sortie->Nom[0];
     }
     return 0;

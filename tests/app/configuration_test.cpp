@@ -413,7 +413,9 @@ TEST_F(PanneauConfiguration, ASaveReadsAgainAnOutputNeverReadAndWritesOnlyWhenKn
     EtatEnregistre(supply);
     supply.with([](alimsim::Engine& e) { return e.state().shortMask = 1; });  // A
     Connecte();
-    ASSERT_EQ(Form1->EtatAlim.SortieA.Signe, 0);
+    // Never read, yet with a sign a later setpoint can be formed from.
+    ASSERT_FALSE(Form1->SortieLue(Form1->EtatAlim.SortieA));
+    ASSERT_EQ(Form1->EtatAlim.SortieA.Signe, '+');
     const std::string pasLue =
         "La sortie A n'a pas pu être lue sur l'alimentation : le fichier « a.kpx » n'a pas été "
         "enregistré.";

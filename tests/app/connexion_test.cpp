@@ -316,17 +316,18 @@ TEST_F(Panneau, MainWindowDesignAsAtStart) {
 }
 
 TEST_F(LiaisonConnexion, LostLinkInTheStandardViewsReadBackLeavesTheUnconnectedLook) {
-    // The selected output is read once more by the standard view; here that read goes unanswered.
-    supply.with([](alimsim::Engine& e) {
-        e.setAnswer("s?", "D>");
-        e.setAnswer("D?", "");
-        return 0;
+    // The selected output is read once more by the standard view; here that read goes
+    // unanswered: the supply falls silent once the connect has read the selection.
+    supply.setOnCommand([this] {
+        if (supply.commands().back() != "s?") return;
+        supply.with([](alimsim::Engine& e) { return e.faults().silent = true; });
     });
     EcritConfCom("Com1:");
     Demarre();
     Form1->MenuCommOuvrir->trigger();
+    supply.setOnCommand(nullptr);
     EXPECT_EQ(Textes(boxes), Cmds{kPerdue});
-    EXPECT_EQ(Commandes().back(), "D?");
+    EXPECT_EQ(Commandes().back(), "A?");
     EXPECT_EQ(Form1->Connecte, 0);
     EXPECT_EQ(Form1->StatusBar->panneau(1).toStdString(), "Non connectée");
     EXPECT_FALSE(Form1->MenuAffichage->menuAction()->isEnabled());

@@ -93,7 +93,7 @@ void Selection(const TAMPONECHANGE& t) {
     uint32_t valeur = 0;
     static_cast<void>(LitReponseSortie(t, signe, valeur));
     if (valeur <= 0xff) {
-        FormeConsigne(commande, 'A', signe, valeur);
+        VERIFIE(FormeConsigne(commande, 'A', signe, valeur));
         VerifieCommande(commande, kCmdConsigne);
     }
 }

@@ -13,9 +13,104 @@ TEST(Commandes, SetpointIsLetterSignTwoLowerHexDigitsCr) {
     for (const auto& c : cas) {
         SCOPED_TRACE(c.valeur);
         TAMPONECHANGE t;
-        FormeConsigne(t, 'A', '+', c.valeur);
+        EXPECT_TRUE(FormeConsigne(t, 'A', '+', c.valeur));
         EXPECT_STREQ(t.texte, c.attendu);
     }
+}
+
+// A byte held from a short-circuited read-back or a damaged file is never sent: "A\x000a" once
+// made the supply answer "Erreur>", taken as a lost link.
+TEST(Commandes, SetpointWithAByteThatIsNoSignOrNoOutputIsNotFormed) {
+    const struct {
+        char lettre, signe;
+    } cas[] = {{'A', 0}, {'C', '#'}, {'B', ' '}, {'A', 'A'}, {'D', '+'}, {0, '+'}, {'a', '+'}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(testing::Message() << int(c.lettre) << "," << int(c.signe));
+        TAMPONECHANGE t;
+        std::strcpy(t.texte, "old");
+        EXPECT_FALSE(FormeConsigne(t, c.lettre, c.signe, 10));
+        EXPECT_STREQ(t.texte, "");
+    }
+    TAMPONECHANGE t;
+    EXPECT_TRUE(FormeConsigne(t, 'C', '-', 10));
+    EXPECT_STREQ(t.texte, "C-0a\r");
+}
+
+// Echoes that came after their read's time-out are read in front of the answer.
+TEST(Commandes, ALateEchoInFrontOfTheAnswerIsRemovedAndARealAnswerKept) {
+    const struct {
+        const char* commande;
+        int n;
+        const char* recu;
+        const char* juge;
+    } cas[] = {
+        {"B+50\r", 5, "50Dep>", "Dep>"},
+        {"B+5a\r", 5, "5aDep>", "Dep>"},
+        {"B+5a\r", 5, "+5aIcc>", "Icc>"},
+        {"A?\r", 3, "?+46>", "+46>"},
+        {"A?\r", 3, "A?+46>", "+46>"},
+        {"mA\r", 3, "AErreur", "Erreur"},
+        {"mA\r", 3, "AOk>", "Ok>"},
+        {"r?\r", 3, "?KALVOR 3>", "KALVOR 3>"},
+        {"B+50\r", 5, "50", ""},  // the echo came, the answer never did
+        // On time: the answer is the supply's own, even where it starts as the command ends.
+        {"sB\r", 3, "B>", "B>"},
+        {"sB\r", 3, "BB>", "B>"},
+        {"B+50\r", 5, "Dep>", "Dep>"},
+        {"A?\r", 3, "+46>", "+46>"},
+        {"v\r", 2, "FF>", "FF>"},
+        {"I?\r", 3, "", ""},
+        // Only the bytes sent count: the NUL and what follows it were never on the line.
+        {"C?\r", 2, "C?Ok>", "Ok>"},
+        {"C?\r", 1, "C?Ok>", "?Ok>"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(std::string(c.commande) + " / " + c.recu);
+        TAMPONECHANGE t{};
+        std::strncpy(t.texte, c.recu, sizeof t.texte - 1);
+        RetireEchoTardif(t, c.commande, c.n);
+        EXPECT_STREQ(t.texte, c.juge);
+    }
+}
+
+TEST(Commandes, HeldStateIsMadeValidAndJunkSelectionIsNotTaken) {
+    ETATALIM e{};
+    InitialiseEtatAlim(e);
+    e.SortieC.Signe = '-';
+    e.SortieB.Signe = '#';
+    ValideEtatTenu(e);
+    EXPECT_EQ(e.SortieA.Signe, '+');
+    EXPECT_EQ(e.SortieB.Signe, '+');
+    EXPECT_EQ(e.SortieC.Signe, '-');  // the last valid sign stays
+    EXPECT_EQ(e.Selection, 'A');
+    EXPECT_EQ(e.SortieSelect.Nom[0], 'A');
+
+    const struct {
+        const char* reponse;
+        bool echec;
+        char lettre;
+    } cas[] = {{"C>", false, 'C'}, {"XXXXXXXXXX>", false, 'B'},
+               {"?>", false, 'B'}, {"Erreur", true, 'B'},
+               {"", true, 'B'},    {"c>", false, 'B'}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.reponse);
+        TAMPONECHANGE t{};
+        std::strncpy(t.texte, c.reponse, sizeof t.texte - 1);
+        char lettre = 'B';
+        EXPECT_EQ(LitReponseSelection(t, lettre), c.echec);
+        EXPECT_EQ(lettre, c.lettre);
+    }
+
+    // A reading of A with a minus keeps A's plus; junk stores nothing.
+    TAMPONECHANGE t{};
+    std::strcpy(t.texte, "-0a>");
+    EXPECT_TRUE(NoteLectureSortie(e, e.SortieA, t));
+    EXPECT_EQ(e.SortieA.Signe, '+');
+    EXPECT_EQ(e.SortieA.Valeur, 10u);
+    EXPECT_TRUE(NoteLectureSortie(e, e.SortieSelect, t));  // the copy of A refreshes A too
+    std::strcpy(t.texte, "#?x%>");
+    EXPECT_FALSE(NoteLectureSortie(e, e.SortieC, t));
+    EXPECT_EQ(e.SortieC.Signe, '-');
 }
 
 TEST(Commandes, ReadQueryTakesTheSecondLetterWhenThereIsOne) {

@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "alimsim/server.h"
 #include "link/commandes.h"
+#include "system/messagebox.h"
 
 namespace {
 
@@ -78,6 +83,153 @@ TEST(Session, BabbleIsAnAnswerPhaseAtTheTotalBoundWithoutPrompt) {
         std::snprintf(t.texte, sizeof t.texte, "%s", c.reponse);
         EXPECT_EQ(EstBavardage(t, c.dureeMs), c.bavardage);
     }
+}
+
+// The session's exchanges with the simulated supply on a pseudo-terminal of its own.
+class SessionAlim : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(supply.start());
+        setenv("ONDRAL_COM1", supply.devicePath().c_str(), 1);
+        // The line library's box on a failed open goes nowhere.
+        SetMessageBoxHandler(
+            [](HWND, const char*, const char*, UINT t) { return MessageBoxDefaultResult(t); });
+    }
+    void TearDown() override {
+        FermeSession(s);
+        SetMessageBoxHandler(nullptr);
+        supply.stop();
+    }
+    void Alim(void (*f)(alimsim::Engine&)) {
+        supply.with([f](alimsim::Engine& e) {
+            f(e);
+            return 0;
+        });
+    }
+    static EVENEMENT Evenement(char sortie, char signe, int32_t valeur) {
+        EVENEMENT e{};
+        e.NoLigne = 1;
+        e.Sortie = sortie;
+        e.Signe = signe;
+        e.Valeur = valeur;
+        return e;
+    }
+    // Commands received since the last call.
+    std::vector<std::string> Recues() {
+        std::vector<std::string> c = supply.commands();
+        supply.clearLog();
+        return c;
+    }
+
+    alimsim::PtyServer supply;
+    SESSION s;
+};
+
+// A read-back that meets "Icc>" at the connect stores no sign: the setpoints formed afterwards
+// must still carry one ("A\x000a" made the supply answer "Erreur>", taken as a lost link).
+TEST_F(SessionAlim, AShortAtConnectLeavesEveryOutputWithASignAndLaterSetpointsWellFormed) {
+    const struct {
+        const char* nom;
+        uint8_t court;
+    } cas[] = {{"A", 1}, {"A and C", 5}, {"all three", 7}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const uint8_t court = c.court;
+        supply.with([court](alimsim::Engine& e) { return e.state().shortMask = court; });
+        ASSERT_EQ(OuvreSession(s, "Com1:"), kFait);
+        for (SORTIEALIM* sortie : Sorties(s.etat)) EXPECT_EQ(sortie->Signe, '+');
+        Alim([](alimsim::Engine& e) { e.state().shortMask = 0; });
+        Recues();
+        EXPECT_EQ(AppliqueEvenementSession(s, Evenement('A', '+', 10)), kFait);
+        EXPECT_EQ(s.derniere.issue, ISSUEEVENEMENT::Accepte);
+        SORTIEALIM& c2 = s.etat.SortieC;
+        EXPECT_EQ(EnvoieConsigneSession(s, c2, c2.Signe, 25), kFait);
+        EXPECT_EQ(Recues(), (std::vector<std::string>{"A+0a", "A?", "C+19", "C?"}));
+        EXPECT_FALSE(s.perdue);
+        FermeSession(s);
+    }
+}
+
+// A byte that is no sign never reaches the line: it is refused as a value out of range is,
+// the link kept.
+TEST_F(SessionAlim, ASignByteThatIsNoSignIsRefusedUnsentNotALostLink) {
+    ASSERT_EQ(OuvreSession(s, "Com1:"), kFait);
+    Recues();
+    for (char signe : {'\0', '#', 'C'}) {
+        SCOPED_TRACE(int(signe));
+        EXPECT_EQ(EnvoieConsigneSession(s, s.etat.SortieC, signe, 10), kArrete);
+        EXPECT_EQ(s.derniere.issue, ISSUEEVENEMENT::HorsLimites);
+        EXPECT_FALSE(s.perdue);
+        EXPECT_EQ(Recues(), std::vector<std::string>{"C?"});  // read back, nothing sent
+    }
+}
+
+// Junk in answer to the selection query must not become the selection (it became "X?").
+TEST_F(SessionAlim, AJunkSelectionAnswerIsNotTakenAndNoCommandIsFormedFromIt) {
+    for (const char* junk : {"XXXXXXXXXXXXXXXX>", "?>", "Z"}) {
+        SCOPED_TRACE(junk);
+        const std::string j = junk;
+        supply.with([j](alimsim::Engine& e) {
+            e.setAnswer("s?", j);
+            return 0;
+        });
+        ASSERT_EQ(OuvreSession(s, "Com1:"), kFait);
+        EXPECT_EQ(s.etat.Selection, 'A');
+        EXPECT_EQ(s.etat.SortieSelect.Nom[0], 'A');
+        EXPECT_EQ(SelectionneSession(s, 'B'), kArrete);  // the supply still shows junk
+        for (const std::string& c : Recues()) EXPECT_TRUE(c.empty() || c[0] != junk[0]) << c;
+        FermeSession(s);
+    }
+}
+
+// On a slow link the echo comes after its read's time-out and is read in front of the answer
+// ("6Dep>", "AErreur"): the supply's verdict must still be recognised.
+TEST_F(SessionAlim, LateEchoesLeaveEveryVerdictRecognised) {
+    for (int retard : {60, 130}) {
+        SCOPED_TRACE(retard);
+        supply.with([retard](alimsim::Engine& e) {
+            e.state() = alimsim::State{};
+            e.state().out[1].value = 33;
+            e.faults() = alimsim::Faults{};
+            e.faults().echoDelayMs = retard;
+            return 0;
+        });
+        ASSERT_EQ(OuvreSession(s, "Com1:"), kFait);
+        EXPECT_EQ(s.etat.SortieB.Valeur, 33u);
+        EXPECT_EQ(s.etat.Selection, 'A');
+
+        EXPECT_EQ(EnvoieConsigneSession(s, s.etat.SortieB, '+', 70), kArrete);  // 7.0 V on B
+        EXPECT_EQ(s.derniere.issue, ISSUEEVENEMENT::Refuse);
+        EXPECT_EQ(s.etat.SortieB.Valeur, 33u);
+
+        EXPECT_EQ(EnvoieConsigneSession(s, s.etat.SortieB, '+', 46), kFait);
+        EXPECT_EQ(s.derniere.issue, ISSUEEVENEMENT::Accepte);
+        EXPECT_TRUE(s.derniere.relu);
+        EXPECT_EQ(s.derniere.valeurRelue, 46);
+
+        Alim([](alimsim::Engine& e) { e.state().shortMask = 4; });
+        EXPECT_EQ(EnvoieConsigneSession(s, s.etat.SortieC, '-', 20), kArrete);
+        EXPECT_EQ(s.derniere.issue, ISSUEEVENEMENT::CourtCircuit);
+
+        Alim([](alimsim::Engine& e) { e.faults().refuseStore = true; });
+        EXPECT_EQ(MemoriseSession(s, 'B'), kArrete);
+        Alim([](alimsim::Engine& e) { e.faults().refuseStore = false; });
+        EXPECT_EQ(MemoriseSession(s, 'B'), kFait);
+        EXPECT_EQ(SelectionneSession(s, 'B'), kFait);
+        EXPECT_FALSE(s.perdue);
+        FermeSession(s);
+    }
+}
+
+// The supply took the setpoint and then went: what it holds is unknown, so the setpoint's row
+// says the link was lost, not that it was accepted.
+TEST_F(SessionAlim, ALinkLostDuringTheReadBackIsTheSetpointsOutcome) {
+    ASSERT_EQ(OuvreSession(s, "Com1:"), kFait);
+    supply.hangUpAfter(5 + 3);  // "B+21" and its CR, then "B?" and its CR
+    EXPECT_EQ(EnvoieConsigneSession(s, s.etat.SortieB, '+', 33), kLiaisonPerdue);
+    EXPECT_EQ(s.derniere.issue, ISSUEEVENEMENT::LiaisonPerdue);
+    EXPECT_FALSE(s.derniere.relu);
+    EXPECT_TRUE(s.perdue);
 }
 
 }  // namespace

@@ -116,6 +116,8 @@ TEST(SimCommands, DelayBounds) {
         {"Letters", "delay abc", R::Unknown, nullptr},
         {"Unit", "delay 5ms", R::Unknown, nullptr},
         {"Missing", "delay", R::Unknown, nullptr},
+        {"Echo", "echodelay 60", R::Applied, [](Engine& e) { e.faults().echoDelayMs = 60; }},
+        {"EchoPastCap", "echodelay 60001", R::Unknown, nullptr},
     });
 }
 

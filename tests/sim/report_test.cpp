@@ -60,7 +60,8 @@ TEST(SimReport, FullStateReport) {
               "sélection : C (mémorisée)\n"
               "clavier : verrouillé\n"
               "cc : AC\n"
-              "défauts : silent 0, noecho 1, delay 40 ms, garbage 0, overlong 0, refusestore 0, "
+              "défauts : silent 0, noecho 1, delay 40 ms, echodelay 0 ms, garbage 0, overlong 0, "
+              "refusestore 0, "
               "pace 0, babble 0\n"
               "ligne : /dev/pts/9 (en service)\n"
               "commandes reçues : 17\n");

@@ -192,6 +192,23 @@ TEST_F(SimServer, DelayHoldsTheAnswerButNotTheEcho) {
     EXPECT_GE(Clock::now() - sent, std::chrono::milliseconds(kDelayMs));
 }
 
+// A slow link: each echo comes late, the answer after it, and the line keeps taking bytes
+// meanwhile (the program sends its next character once its read has timed out).
+TEST_F(SimServer, EchoDelayHoldsEachEchoAndTheAnswerInOrder) {
+    constexpr int kDelayMs = 60;
+    server.with([](Engine& e) { e.faults().echoDelayMs = kDelayMs; });
+    const auto sent = Clock::now();
+    send(fd, "v");
+    pollfd p = {fd, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, kDelayMs / 2), 0);  // nothing yet, however busy the machine
+    send(fd, "?\r");
+    EXPECT_EQ(readBytes(fd, 3), "v?\r");
+    EXPECT_GE(Clock::now() - sent, std::chrono::milliseconds(kDelayMs));
+    EXPECT_EQ(readAnswer(fd), "00>");
+    server.with([](Engine& e) { e.faults().echoDelayMs = 0; });
+    EXPECT_EQ(exchange(fd, "I?"), "Ok>");
+}
+
 TEST_F(SimServer, StopDoesNotWaitOutALongDelay) {
     server.with([](Engine& e) { e.faults().answerDelayMs = 20000; });
     send(fd, "v\r");

@@ -30,6 +30,7 @@ struct Faults {
     bool silent = false;       // no echo and no answer; commands are logged but change nothing
     bool noEcho = false;       // answers, without echoing
     int answerDelayMs = 0;     // wait before the answer
+    int echoDelayMs = 0;       // each echo, and the answer after it, that much late (a slow link)
     bool garbage = false;      // every answer replaced by junk ending in '>'
     bool overlong = false;     // every answer made longer than the program's buffer
     bool refuseStore = false;  // store commands answer "Erreur"

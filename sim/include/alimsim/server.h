@@ -75,6 +75,11 @@ class PtyServer {
     bool handleByte(char c);
     bool waitInterruptibly(int ms);
     void writeLine(const std::string& bytes, bool paced, const timespec& notBefore);
+    // Late bytes (echoes and answers of a slow link) go out in order at their moment, while
+    // the thread goes on reading.
+    void writeLater(const std::string& bytes, const timespec& due);
+    void writeDue();
+    int msUntilNextDue() const;
     void closeLine();
 
     // Line model for pacing: when the last received byte and the last sent byte are complete.
@@ -90,6 +95,11 @@ class PtyServer {
     bool hangUpRequested_ = false;
     int hangUpCountdown_ = 0;     // bytes still to take before hanging up; 0: none planned
     timespec lastJunk_ = {0, 0};  // when the babble last sent a byte
+    struct LateBytes {
+        timespec due;
+        std::string bytes;
+    };
+    std::vector<LateBytes> late_;  // oldest first, due moments never decreasing
 
     Engine engine_;
     std::mutex mutex_;
