@@ -367,6 +367,85 @@ TEST_F(Pannes, JunkReadBackKeepsTheHeldStateAndTheNextSetpointGoesThrough) {
     EXPECT_EQ(Form1->EtatAlim.SortieA.Valeur, 2u);
 }
 
+// A read-back met by "Icc>" at the connect stores no sign. Once the short is cleared, the
+// run events must still be sent with one ("A\x000a" was answered "Erreur>": lost link).
+TEST_F(Pannes, AShortAtConnectThenClearedLetsTheNextEventsThroughWellFormed) {
+    for (const uint8_t court : {uint8_t{1}, uint8_t{5}}) {
+        SCOPED_TRACE(int(court));
+        ASSERT_NO_FATAL_FAILURE(NouvelleAlimentation());
+        setenv("ONDRAL_COM1", supply.devicePath().c_str(), 1);
+        supply.with([court](alimsim::Engine& e) { return e.state().shortMask = court; });
+        boxes.clear();
+        Connecte();
+        ASSERT_EQ(Form1->Connecte, 1);
+        supply.with([](alimsim::Engine& e) { return e.state().shortMask = 0; });
+        OublieCommandes();
+        EVENEMENT a = Ev(0, 0, 1, 0, 'A', '+', 10);
+        Form1->AppliqueEvenement(&a);
+        EVENEMENT c = Ev(0, 0, 1, 0, 'C', '+', 20);
+        Form1->AppliqueEvenement(&c);
+        EXPECT_EQ(Commandes(), (Cmds{"A+0a", "A?", "C+14", "C?"}));
+        EXPECT_EQ(boxes.count(), 0u) << boxes.last().text;
+        EXPECT_EQ(Form1->Connecte, 1);
+    }
+}
+
+// Junk in answer to the selection query is not the selection: no "X?" goes out after it.
+TEST_F(Pannes, AJunkSelectionAnswerAtConnectIsNotTaken) {
+    supply.with([](alimsim::Engine& e) {
+        e.setAnswer("s?", "XXXXXXXXXXXXXXX>");
+        return 0;
+    });
+    Connecte();
+    EXPECT_EQ(Form1->Connecte, 1);
+    EXPECT_EQ(Form1->EtatAlim.Selection, 'A');
+    for (const std::string& c : Commandes()) EXPECT_NE(c[0], 'X') << c;
+}
+
+// On a slow link each echo comes after its read's time-out and is read in front of the answer:
+// the log shows what came, and the refusal, the short circuit and the failed store are still
+// told, the displays holding what the supply holds.
+TEST_F(Pannes, LateEchoesLeaveEveryRefusalShortAndFailedStoreRecognised) {
+    supply.with([](alimsim::Engine& e) {
+        e.state().out[1].value = 33;
+        e.faults().echoDelayMs = 60;
+        return 0;
+    });
+    Connecte();
+    ASSERT_EQ(Form1->Connecte, 1);
+    Form1->Etendu1->trigger();
+    struct Cas {
+        const char* nom;
+        void (*alim)(alimsim::Engine&);
+        EVENEMENT e;
+        const char* texte;
+    } cas[] = {
+        {"7.0 V on B", [](alimsim::Engine&) {}, Ev(0, 0, 1, 0, 'B', '+', 70),
+         "Hors caractéristiques !"},
+        {"C short-circuited", [](alimsim::Engine& e) { e.state().shortMask = 4; },
+         Ev(0, 0, 1, 0, 'C', '-', 20), "Vérifier les sorties de l'alimentation."},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        supply.with([&c](alimsim::Engine& e) {
+            c.alim(e);
+            return 0;
+        });
+        boxes.clear();
+        Form1->AppliqueEvenement(&c.e);
+        EXPECT_EQ(Textes(boxes), Cmds{c.texte});
+        EXPECT_EQ(Form1->Connecte, 1);
+    }
+    EXPECT_EQ(Form1->EtatAlim.SortieB.Valeur, 33u);
+    EXPECT_EQ(Lecture(*Form1->moduleB), "+0 3.3");
+
+    supply.with([](alimsim::Engine& e) { return e.faults().refuseStore = true; });
+    boxes.clear();
+    Form1->Memorise('B');
+    EXPECT_EQ(Textes(boxes), Cmds{"La mémorisation a echouée!"});
+    EXPECT_EQ(Form1->Connecte, 1);
+}
+
 TEST_F(Pannes, OverlongAnswersAreCutAndJudgedAsUnrecognised) {
     // Each answer comes as its first 11 characters without the prompt, so none is recognised:
     // a refusal or a short reads as taken, a read-back that is no sign and digits leaves the
