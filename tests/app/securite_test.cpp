@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -37,6 +38,7 @@
 #include "panel/form3.h"
 #include "programme.h"
 #include "remote/fenetredistance.h"
+#include "remote/serveur.h"
 #include "sequence/form7.h"
 #include "sequence/liste.h"
 
@@ -504,6 +506,27 @@ TEST_F(SecuriteEtat, StopsMadeByAFaultSendItAfterTheirBox) {
         EXPECT_EQ(Form1->Connecte, 1);
         EXPECT_FALSE(Contient(envoyees, "A+14"));  // the run went no further
     }
+}
+
+// A remote store refused while a run goes stops the run without a box; the safe state follows
+// once that command is done, from the event loop.
+TEST_F(SecuriteEtat, RunStoppedByARemoteCommandSendsItOnceTheCommandIsDone) {
+    Recommence(true);
+    ASSERT_TRUE(Serveur->Demarre(QStringLiteral("127.0.0.1"), 0));
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, Serveur->Port());
+    ASSERT_TRUE(Attend([&] { return client.state() == QAbstractSocket::ConnectedState; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(LanceBoucle());
+    supply.with([](alimsim::Engine& e) { return e.faults().refuseStore = true; });
+    OublieCommandes();
+    client.write("MEM:STOR\n");
+    ASSERT_TRUE(Attend([] { return !Form7->Timer->enabled(); }, 10000));
+    ASSERT_TRUE(Attend([&] { return Consignes(Commandes()).size() >= 3; }, 10000));
+    const Cmds envoyees = Commandes();
+    EXPECT_EQ(Cmds(envoyees.end() - 6, envoyees.end()), kSecurite);
+    EXPECT_EQ(boxes.count(), 0u);
+    Laisse(200);
+    EXPECT_EQ(Commandes(), envoyees);  // once
 }
 
 TEST_F(SecuriteEtat, OffSendsNothingOfIt) {
