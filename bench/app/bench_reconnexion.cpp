@@ -40,7 +40,8 @@ struct Device {
 const Device kDevices[] = {
     {"silent line", "silent", [](alimsim::Engine& e) { e.faults().silent = true; }},
     {"babbling line", "babble", [](alimsim::Engine& e) { e.faults().babble = true; }},
-    {"junk ending in the prompt", "garbage", [](alimsim::Engine& e) { e.faults().garbage = true; }},
+    {"device answering junk and a prompt", "garbage",
+     [](alimsim::Engine& e) { e.faults().garbage = true; }},
 };
 
 // The longest gap between two ticks of a 10 ms timer while the events run for `ms`.
