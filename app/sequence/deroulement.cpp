@@ -226,6 +226,7 @@ void TForm7::EtatSecuriteDu() {
 
 void TForm7::ArretePourFin() {
     etatSecuriteDu_ = false;
+    if (!Timer->enabled()) return;
     arretSurPanne_ = true;
     ButtonFinSequence->click();
     arretSurPanne_ = false;
