@@ -444,6 +444,8 @@ void TForm1::BouclePrincipaleLancee() {
 }
 
 void TForm1::FermeQuandLibre() {
+    // A menu open with its own loop (a context menu) is closed too.
+    if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
     if (QWidget* modale = QApplication::activeModalWidget()) {
         // A box closes on its escape button; a dialog that refuses its close is rejected.
         modale->close();

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "alimsim/server.h"
@@ -44,8 +45,9 @@ const Device kDevices[] = {
      [](alimsim::Engine& e) { e.faults().garbage = true; }},
 };
 
-// The longest gap between two ticks of a 10 ms timer while the events run for `ms`.
-double LongestGapMs(int ms) {
+// The longest gap between two ticks of a 10 ms timer while the events run for `ms`, or until
+// `done` holds.
+double LongestGapMs(int ms, const std::function<bool()>& done = nullptr) {
     QElapsedTimer clock;
     clock.start();
     double last = 0, worst = 0;
@@ -58,7 +60,10 @@ double LongestGapMs(int ms) {
         last = now;
     });
     tick.start();
-    RunEventsFor(ms);
+    if (done)
+        RunEventsUntil(done, ms, 5);
+    else
+        RunEventsFor(ms);
     return std::max(worst, MsOf(clock) - last);
 }
 
@@ -69,8 +74,23 @@ bool Point(const std::string& link, const std::string& device) {
     return symlink(device.c_str(), tmp.c_str()) == 0 && rename(tmp.c_str(), link.c_str()) == 0;
 }
 
-bool Observe(const Device& device, int runs) {
+// Sets up the folder, the supply behind a link and the windows connected with reconnection on;
+// false when any of it fails.
+struct Bench {
     QTemporaryDir folder;
+    std::string link;
+    alimsim::PtyServer supply;
+    MessageBoxRecorder boxes;
+    bool windows = false;
+    bool Start();
+    // The link lost, then `fault` applied to the supply that comes back behind the same name.
+    bool LoseThenBack(void (*fault)(alimsim::Engine&));
+    ~Bench() {
+        if (windows) DetruitFenetres();
+    }
+};
+
+bool Bench::Start() {
     QDir::setCurrent(folder.path());
     QFile f(QStringLiteral("confcom.dat"));
     if (!f.open(QIODevice::WriteOnly)) return false;
@@ -79,27 +99,51 @@ bool Observe(const Device& device, int runs) {
     REGLAGESDISTANCE r = ReglagesDistanceDefaut();
     r.Reconnexion = 1;
     if (!EcritReglagesDistance(r)) return false;
-    const std::string link = (folder.path() + QStringLiteral("/ttyKalvor")).toStdString();
-
-    alimsim::PtyServer supply;
+    link = (folder.path() + QStringLiteral("/ttyKalvor")).toStdString();
     if (!supply.start() || !Point(link, supply.devicePath())) return false;
     setenv("ONDRAL_COM1", link.c_str(), 1);
-    MessageBoxRecorder boxes;
     CreeFenetres();
+    windows = true;
     Form1->show();
     Form1->MenuCommOuvrir->trigger();
-    bool ok = Form1->Connecte == 1;
-    if (ok) {
-        // Lost, then the other device behind the same name.
-        supply.hangUp();
-        Form1->ButtonVerrou->click();
-        supply.with([&](alimsim::Engine& e) {
-            device.fault(e);
-            return 0;
-        });
-        ok = Form1->Connecte == 0 && Form1->TimerReconnexion->enabled() && supply.start() &&
-             Point(link, supply.devicePath());
+    return Form1->Connecte == 1;
+}
+
+bool Bench::LoseThenBack(void (*fault)(alimsim::Engine&)) {
+    supply.hangUp();
+    Form1->ButtonVerrou->click();
+    supply.with([&](alimsim::Engine& e) {
+        e.faults() = alimsim::Faults{};
+        fault(e);
+        return 0;
+    });
+    return Form1->Connecte == 0 && Form1->TimerReconnexion->enabled() && supply.start() &&
+           Point(link, supply.devicePath());
+}
+
+// The supply itself back, paced at 9600 baud: the attempt that connects runs the whole connect
+// at once, its exchanges at the line's speed.
+bool Reconnects(int runs) {
+    Bench b;
+    if (!b.Start()) return false;
+    for (int i = 0; i < runs; ++i) {
+        if (!b.LoseThenBack([](alimsim::Engine& e) { e.faults().pace9600 = true; })) return false;
+        const double gap = LongestGapMs(5000, [] { return Form1->Connecte == 1; });
+        if (Form1->Connecte != 1) {
+            std::fprintf(stderr, "the paced supply was not connected again\n");
+            return false;
+        }
+        std::printf("paced supply back, round %d: longest wait %.1f ms\n", i + 1, gap);
+        Figure("reconnect.paced_supply_longest_block",
+               "reconnection to the supply at 9600 baud: window's longest block (whole connect)",
+               "ms", "-", gap);
     }
+    return true;
+}
+
+bool Observe(const Device& device, int runs) {
+    Bench b;
+    bool ok = b.Start() && b.LoseThenBack(device.fault);
     for (int i = 0; ok && i < runs; ++i) {
         const int attempts = Form1->TentativesReconnexion;
         const double gap = LongestGapMs(kObservationMs);
@@ -113,7 +157,6 @@ bool Observe(const Device& device, int runs) {
         Figure(id.c_str(), label.c_str(), "ms", "<60", gap);
     }
     if (!ok) std::fprintf(stderr, "%s: the attempts did not go as planned\n", device.name);
-    DetruitFenetres();
     return ok;
 }
 
@@ -125,5 +168,5 @@ int main(int argc, char** argv) {
     Application app(argc, argv);
     for (const Device& d : kDevices)
         if (!Observe(d, runs)) return 1;
-    return 0;
+    return Reconnects(runs) ? 0 : 1;
 }
