@@ -1,7 +1,9 @@
 #include "form1.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFont>
 #include <QFontMetrics>
 #include <QFrame>
@@ -13,10 +15,13 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QShowEvent>
+#include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QVariant>
 #include <utility>
 
+#include "fenetres.h"
 #include "gui/speedbutton.h"
 #include "gui/vcltimer.h"
 #include "link/form2.h"
@@ -25,7 +30,9 @@
 #include "panel/icones.h"
 #include "panel/images.h"
 #include "panel/modules.h"
+#include "remote/serveur.h"
 #include "saisies.h"
+#include "sequence/form7.h"
 #include "system/module.h"
 
 namespace {
@@ -174,6 +181,7 @@ bool TForm1::eventFilter(QObject* objet, QEvent* event) {
 
 TForm1::~TForm1() {
     // The process's end closes it too; a window made again (tests) must find the port free.
+    AbandonneSonde();
     CloseHandle(PortComm);
     delete Canvas;
     delete moduleA;
@@ -408,15 +416,51 @@ void TForm1::AspectLibre() {
 void TForm1::MenuFichierQuitterClick() { close(); }
 
 // Closing puts the outputs in the safe state while the supply still listens, then releases a
-// locked keypad; a free one is left alone.
+// locked keypad; a free one is left alone. The remote clients are dropped first: no line of
+// theirs may run after the safe state and the release.
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (Serveur != nullptr) Serveur->Arrete();
     ArreteReconnexion();
+    if (Form7 != nullptr) Form7->ArretePourFin();
     AppliqueEtatSecurite();
     if (ButtonVerrou->isChecked()) {
         ButtonVerrouTag = 2;
         ButtonVerrou->click();
     }
     event->accept();
+}
+
+void TForm1::FinDemandee() {
+    if (finDemandee_) return;
+    finDemandee_ = true;
+    if (Serveur != nullptr) Serveur->Arrete();
+    ArreteReconnexion();
+    Form7->ArretePourFin();
+    FermeQuandLibre();
+}
+
+void TForm1::BouclePrincipaleLancee() {
+    niveauBouclePrincipale_ = QThread::currentThread()->loopLevel();
+}
+
+void TForm1::FermeQuandLibre() {
+    // A menu open with its own loop (a context menu) is closed too.
+    if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+    if (QWidget* modale = QApplication::activeModalWidget()) {
+        // A box closes on its escape button; a dialog that refuses its close is rejected.
+        modale->close();
+        auto* dialogue = qobject_cast<QDialog*>(modale);
+        if (modale->isVisible() && dialogue != nullptr) dialogue->reject();
+    }
+    // A box's code goes on once its loop has returned: the close waits for main's loop.
+    if (QApplication::activeModalWidget() != nullptr || niveauBouclePrincipale_ == 0 ||
+        QThread::currentThread()->loopLevel() > niveauBouclePrincipale_) {
+        QTimer::singleShot(kAttenteFinMs, this, &TForm1::FermeQuandLibre);
+        return;
+    }
+    close();
+    // Another window left open (the log) must not keep the program.
+    QCoreApplication::quit();
 }
 
 BarreEtat::BarreEtat(QWidget* parent) : QWidget(parent) {

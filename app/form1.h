@@ -32,6 +32,7 @@ class Calque;
 class CanvasQt;
 class QShowEvent;
 class QEvent;
+class QTimer;
 class VclTimer;
 
 class TForm1 : public QMainWindow {
@@ -113,8 +114,9 @@ class TForm1 : public QMainWindow {
     // The value the last LitSortie stored, into DerniereApplication.
     void NoteRelecture(const SORTIEALIM& sortie);
     // When the setting is on and the link is up: the safe state's setpoints, A then B then C,
-    // each as a typed value goes; a lost link stops the rest.
-    void AppliqueEtatSecurite();
+    // each as a typed value goes; a lost link stops the rest. `apresPanne`: a fault's box has
+    // just been shown, so the safe state's own refusals and short circuits show none.
+    void AppliqueEtatSecurite(bool apresPanne = false);
 
     // --- Automatic reconnection (link/reconnexion.cpp) ---
     // After a lost link, when the setting asks for it: one quiet attempt a second on the same
@@ -125,6 +127,14 @@ class TForm1 : public QMainWindow {
     void ArreteReconnexion();
     bool EnReconnexion() const;
     void TimerReconnexionTimer();
+    // Each attempt first asks the device behind the port to identify itself, in steps from the
+    // event loop (one read that takes what has come, a character sent): the window never waits
+    // on the line. Only a device that gives the identity of the last connect (IdentiteAlim) is
+    // then connected.
+    bool SondeEnCours() const;
+    int PasSondes = 0;  // probe steps since the window was made
+    // The name in the last probe's answer ("" when it ended without a prompt).
+    char IdentiteSondee[TRESSEL_BUFFER_SIZE] = {};
 
     // --- Remote commands (link/distant.cpp) ---
     // What the keys and the lock button do, for a command that comes over the network: every
@@ -282,6 +292,15 @@ class TForm1 : public QMainWindow {
     void Apropos1Click();
     void MenuFichierQuitterClick();
 
+    // --- End on a signal (form1.cpp) ---
+    // SIGTERM, SIGINT or SIGHUP came (through the event loop, never from the handler): the
+    // remote server stops, the run and the reconnection end, every box and dialog is closed,
+    // since nobody is there to answer it; once the code that opened them has gone on, the window
+    // closes as "Quitter" closes it and the program ends.
+    void FinDemandee();
+    // main's own event loop is running: the level the end waits to be back at.
+    void BouclePrincipaleLancee();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -318,13 +337,39 @@ class TForm1 : public QMainWindow {
     void ToucheStandard(TOUCHE touche);
     void ToucheSelection(char lettreEnvoyee, bool etendue);
     bool centre_ = false;
+    void FermeQuandLibre();
+    bool finDemandee_ = false;
+    int niveauBouclePrincipale_ = 0;  // 0 until main's loop runs
+    // How often an end on a signal looks whether the boxes it closed have let their code go on.
+    static constexpr int kAttenteFinMs = 20;
     bool boitePerteOuverte_ = false;  // the lost-link box is up: one box for one lost link
     // Whether the lost link being handled is to be followed by reconnection attempts: the link
     // was up, or an attempt was connecting, and the setting is on.
     bool ReconnexionVoulue() const;
-    // Opens the port quietly and asks the supply to identify itself; closes it again. True when
-    // it answered.
-    bool SondeAlimentation();
+    // The probe of one reconnection attempt (link/reconnexion.cpp): the port opened quietly,
+    // the identify command going out one character after the echo of the other, its answer
+    // coming in, under the line library's bounds.
+    struct SONDE {
+        HANDLE port = nullptr;
+        TAMPONECHANGE commande{};
+        int longueur = 0;
+        int envoyes = 0;             // characters sent so far
+        bool enReponse = false;      // every character is out: the answer phase
+        int64_t depuisMs = 0;        // when the last character went, or the answer phase began
+        int64_t dernierOctetMs = 0;  // last byte of the answer phase
+        char reponse[TRESSEL_BUFFER_SIZE] = {};
+        int lus = 0;            // characters kept in reponse
+        bool complete = false;  // the prompt (or a NUL) came
+    };
+    SONDE sonde_;
+    QTimer* TimerSonde = nullptr;
+    bool CommenceSonde();
+    void PasSonde();
+    void EnvoieCaractereSonde(int64_t maintenant);
+    // True once the answer is complete.
+    bool PrendOctetSonde(char c);
+    void FinSonde(bool reconnue);
+    void AbandonneSonde();
     bool tentativeEnCours_ = false;  // a reconnection attempt is running: its failures are quiet
     // The twelve step buttons of the extended view, A then B then C.
     std::array<QToolButton*, 12> BoutonsPasSorties() const;

@@ -1,5 +1,6 @@
 #include <QHostAddress>
 #include <QIcon>
+#include <QTimer>
 #include <cstdio>
 
 #include "application.h"
@@ -14,6 +15,8 @@
 
 int main(int argc, char** argv) {
     Application app(argc, argv);
+    // From the start: a signal during the first connect waits for it instead of killing it.
+    app.InstalleSignauxFin();
     OPTIONSDISTANCE options;
     QString erreur;
     if (!LitOptionsDistance(app.arguments(), options, erreur)) {
@@ -28,6 +31,7 @@ int main(int argc, char** argv) {
     InstallQtFileDialogHandler();
     InstalleAide();
     CreeFenetres();
+    QObject::connect(&app, &Application::FinDemandee, Form1, &TForm1::FinDemandee);
     Form1->show();
     // The port it got, for whoever started it (with port 0, any free one).
     if (DemarreServeurScpi(options)) {
@@ -42,6 +46,7 @@ int main(int argc, char** argv) {
                          adresse.constData(), Serveur->Port());
     }
     if (options.ouvrePort && Form1->OuverturePortOfferte()) Form1->MenuCommOuvrir->trigger();
+    QTimer::singleShot(0, Form1, &TForm1::BouclePrincipaleLancee);
     const int code = app.exec();
     DetruitFenetres();
     return code;

@@ -39,6 +39,7 @@ if [ "$quick" = 0 ]; then
   programs=(
     "bench/tressel/bench_tressel --runs 5"
     "bench/app/bench_connexion --runs 10"
+    "bench/app/bench_reconnexion --runs 5"
     "bench/app/bench_demarrage --runs 10"
     "bench/app/bench_panneau --runs 5 --cpu-runs 3 --cpu-seconds 30"
     "bench/app/bench_generateurs --runs 5"
@@ -51,6 +52,7 @@ else
   programs=(
     "bench/tressel/bench_tressel --runs 2"
     "bench/app/bench_connexion --runs 3"
+    "bench/app/bench_reconnexion --runs 2"
     "bench/app/bench_demarrage --runs 3"
     "bench/app/bench_panneau --runs 2 --cpu-runs 1 --cpu-seconds 10"
     "bench/app/bench_generateurs --runs 2"

@@ -106,17 +106,24 @@ void TForm1::Memorise(char lettre) {
     if (Standard1->isEnabled()) RedessinePanneau();
 }
 
-void TForm1::AppliqueEtatSecurite() {
+void TForm1::AppliqueEtatSecurite(bool apresPanne) {
     if (Connecte != 1 || FormDistance == nullptr || !FormDistance->EtatSecuriteActif()) return;
     const std::array<SORTIEALIM*, 3> sorties = Sorties(EtatAlim);
+    // After a fault's box, the short circuit still there would only bring the same box again.
+    const bool boites = sansBoites_;
+    if (apresPanne) sansBoites_ = true;
     for (int i = 0; i < kNombreSortiesSecurite; ++i) {
         char signe = '+';
         uint32_t valeur = 0;
         ConsigneSecurite(FormDistance->Reglages(), i, signe, valeur);
         SortieCourante = sorties[i];
+        const int code = EnvoieConsigne(*SortieCourante, signe, valeur);
+        sansBoites_ = boites;
         // A refusal has been told and the next output still goes; a lost link has disconnected.
-        TraiteErreurComm(EnvoieConsigne(*SortieCourante, signe, valeur));
+        TraiteErreurComm(code);
         if (Connecte != 1) return;
+        if (apresPanne) sansBoites_ = true;
     }
+    sansBoites_ = boites;
     RedessinePanneau();
 }

@@ -117,7 +117,8 @@ bool TForm1::TraiteErreurComm(int code) {
     // dead line and is already being reported.
     if (boitePerteOuverte_) return true;
     const bool reprise = ReconnexionVoulue();
-    Form7->ArreteSurPanne();
+    // Nothing more goes to a line that is gone, not even a safe state a fault left owed.
+    Form7->ArreteSurPanne(false);
     Form7->Timer1->setEnabled(false);
     // The watch would only meet the dead line again while the box is up.
     TimerIcc->setEnabled(false);

@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <cstdio>
 #include <utility>
@@ -157,6 +159,7 @@ void TForm7::TimerTimer() {
     // timer off.
     if (debut.applique >= 0) {
         const EVENEMENT& e = liste[debut.applique];
+        dansPas_ = true;
         Form1->AppliqueEvenement(&e);
         RapportSequence.Ajoute(LigneEvenement(ChronoSequence, e, AutomateSequence.Absolu,
                                               DureeEvenementMs(e, Form1->estWindows9x),
@@ -168,9 +171,11 @@ void TForm7::TimerTimer() {
     if (fin.intervalleMs >= 0) Timer->setInterval(fin.intervalleMs);
     if (fin.finCycle) {
         FinDeCycle(fin.rangeeUn);
-        // A run that ended by itself, not one its last event's fault stopped.
+        // A run that ended by itself; one its last event's fault stopped is served below.
         if (actif) Form1->AppliqueEtatSecurite();
     }
+    dansPas_ = false;
+    EtatSecuriteDu();
 }
 
 void TForm7::ButtonFinSequenceClick() {
@@ -180,7 +185,48 @@ void TForm7::ButtonFinSequenceClick() {
     if (enCours && !arretSurPanne_) Form1->AppliqueEtatSecurite();
 }
 
-void TForm7::ArreteSurPanne() {
+void TForm7::ArreteSurPanne(bool etatSecuriteEnsuite) {
+    const bool enCours = Timer->enabled();
+    arretSurPanne_ = true;
+    ButtonFinSequence->click();
+    arretSurPanne_ = false;
+    if (!etatSecuriteEnsuite) {
+        etatSecuriteDu_ = false;
+        return;
+    }
+    if (!enCours) return;
+    etatSecuriteDu_ = true;
+    // A stop outside the runner's tick (a remote command's refusal) has no caller that serves
+    // it: the event loop does, once back from the caller. A box's own loop runs this too, while
+    // the box is up: it waits for the box to close.
+    if (!dansPas_) DiffereEtatSecurite(QThread::currentThread()->loopLevel());
+}
+
+void TForm7::DiffereEtatSecurite(int niveauBoucle) {
+    QTimer::singleShot(0, this, [this, niveauBoucle] { ServeEtatSecuriteDiffere(niveauBoucle); });
+}
+
+void TForm7::ServeEtatSecuriteDiffere(int niveauBoucle) {
+    if (!etatSecuriteDu_ || dansPas_) return;
+    // A deeper loop is a box opened since the stop: the safe state goes once it has closed.
+    if (QThread::currentThread()->loopLevel() > niveauBoucle) {
+        QTimer::singleShot(kAttenteBoiteMs, this,
+                           [this, niveauBoucle] { ServeEtatSecuriteDiffere(niveauBoucle); });
+        return;
+    }
+    EtatSecuriteDu();
+}
+
+void TForm7::EtatSecuriteDu() {
+    if (!etatSecuriteDu_) return;
+    etatSecuriteDu_ = false;
+    // The fault has had its box: the safe state's own refusals are not told again.
+    Form1->AppliqueEtatSecurite(true);
+}
+
+void TForm7::ArretePourFin() {
+    etatSecuriteDu_ = false;
+    if (!Timer->enabled()) return;
     arretSurPanne_ = true;
     ButtonFinSequence->click();
     arretSurPanne_ = false;

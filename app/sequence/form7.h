@@ -138,10 +138,16 @@ class TForm7 : public QDialog {
     void ButtonDepartSequenceBoucleClick();
     void ButtonPaspPasClick();
     void ButtonFinSequenceClick();
-    // The stop a fault makes (a lost link, a refused setpoint, a short circuit, a failed
-    // store): "Arrêt" all the same, but without the safe state, the fault's box being the
-    // user's cue.
-    void ArreteSurPanne();
+    // The stop a fault makes (a refused setpoint, a short circuit, a failed store, a lost
+    // link): "Arrêt" all the same, but the safe state of a run it stopped waits until the
+    // fault's box is closed and its caller is done (EtatSecuriteDu); `etatSecuriteEnsuite`
+    // false (a lost link) sends none, and cancels one still owed.
+    void ArreteSurPanne(bool etatSecuriteEnsuite = true);
+    // Sends the safe state a fault's stop left owed, once; nothing when none is.
+    void EtatSecuriteDu();
+    // The stop of a program that ends: "Arrêt" without the safe state, which the main window's
+    // close sends, and nothing left owed.
+    void ArretePourFin();
     void TimerTimer();
     void MenuTempoTempsAbsoluClick();
     void MenuTempoTempsRelatifClick();
@@ -209,6 +215,13 @@ class TForm7 : public QDialog {
 
     EVENEMENT Courant_{};  // the main window's work record
     bool arretSurPanne_ = false;
+    // A fault stopped a run: its safe state goes once the fault's box and its caller are done.
+    bool etatSecuriteDu_ = false;
+    bool dansPas_ = false;  // TimerTimer is applying an event: it sends what is owed itself
+    // How often a safe state owed outside a tick looks whether the box over it has closed.
+    static constexpr int kAttenteBoiteMs = 50;
+    void DiffereEtatSecurite(int niveauBoucle);
+    void ServeEtatSecuriteDiffere(int niveauBoucle);
 };
 
 // Asks for a CSV file to save under (the save dialog over `proprietaire`, or none) and writes

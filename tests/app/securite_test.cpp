@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -37,6 +38,7 @@
 #include "panel/form3.h"
 #include "programme.h"
 #include "remote/fenetredistance.h"
+#include "remote/serveur.h"
 #include "sequence/form7.h"
 #include "sequence/liste.h"
 
@@ -452,23 +454,27 @@ TEST_F(SecuriteEtat, ClosingWhileConnectedSendsItBeforeReleasingTheKeypad) {
     EXPECT_FALSE(supply.with([](alimsim::Engine& e) { return e.state().keypadLocked; }));
 }
 
-// A stop that a fault makes has its box; the safe state does not follow it.
-TEST_F(SecuriteEtat, StopsMadeByAFaultDoNotSendIt) {
+// A run that a fault stops has the fault's box, then the safe state, while the supply still
+// answers; the safe state's own short circuit or refusal is not told a second time.
+TEST_F(SecuriteEtat, StopsMadeByAFaultSendItAfterTheirBox) {
     const struct {
         const char* nom;
         EVENEMENT evenement;
         void (*panne)(alimsim::Engine&);
         const char* boite;
+        const char* titre;
     } cas[] = {
         {"refused by the supply", Ev(0, 0, 0, 1, 'B', '+', 90), [](alimsim::Engine&) {},
-         "Hors caractéristiques !"},
+         "Hors caractéristiques !", "Dépassement"},
         {"out of range before sending", Ev(0, 0, 0, 1, 'C', '+', 151), [](alimsim::Engine&) {},
-         "Hors caractéristiques !"},
+         "Hors caractéristiques !", "DEPASSEMENT"},
+        // C stays short-circuited: its safe setpoint meets the short circuit again.
         {"short circuit", Ev(0, 0, 0, 1, 'C', '+', 10),
          [](alimsim::Engine& e) { e.state().shortMask = 4; },
-         "Vérifier les sorties de l'alimentation."},
+         "Vérifier les sorties de l'alimentation.", "COURT-CIRCUIT"},
         {"failed store", Ev(0, 0, 0, 1, 'C', '+', 10),
-         [](alimsim::Engine& e) { e.faults().refuseStore = true; }, "La mémorisation a echouée!"},
+         [](alimsim::Engine& e) { e.faults().refuseStore = true; }, "La mémorisation a echouée!",
+         "MEMORISATION"},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -478,15 +484,49 @@ TEST_F(SecuriteEtat, StopsMadeByAFaultDoNotSendIt) {
             c.panne(e);
             return 0;
         });
-        // The faulty event is the last: the run's end after it is the fault's stop too.
-        Liste({c.evenement});
+        // The faulty event is not the last: the stop is the fault's, not the run's end.
+        Liste({c.evenement, Ev(0, 0, 0, 1, 'A', '+', 20)});
         OublieCommandes();
+        std::size_t avantBoite = 0;
+        boxes.setOnBox([&](const MessageBoxRecorder::Box&) { avantBoite = Commandes().size(); });
         Form7->ButtonDepartSequenceBoucle->click();
         ASSERT_TRUE(Attend([] { return !Form7->Timer->enabled(); }, 10000));
-        EXPECT_EQ(Textes(boxes), Cmds{c.boite});
+        boxes.setOnBox(nullptr);
+        ASSERT_EQ(Textes(boxes), Cmds{c.boite});
+        EXPECT_EQ(boxes.last().caption, c.titre);
         const Cmds envoyees = Commandes();
-        for (const char* s : {"A+32", "B+21", "C-19"}) EXPECT_FALSE(Contient(envoyees, s)) << s;
+        const Cmds apres(envoyees.begin() + static_cast<std::ptrdiff_t>(avantBoite),
+                         envoyees.end());
+        const Cmds securite = {"A+32", "B+21", "C-19"};
+        EXPECT_EQ(Consignes(apres), securite);
+        EXPECT_EQ(Consignes(Cmds(envoyees.begin(),
+                                 envoyees.begin() + static_cast<std::ptrdiff_t>(avantBoite)))
+                      .size(),
+                  c.evenement.Valeur > 150 ? 0u : 1u);
+        EXPECT_EQ(Form1->Connecte, 1);
+        EXPECT_FALSE(Contient(envoyees, "A+14"));  // the run went no further
     }
+}
+
+// A remote store refused while a run goes stops the run without a box; the safe state follows
+// once that command is done, from the event loop.
+TEST_F(SecuriteEtat, RunStoppedByARemoteCommandSendsItOnceTheCommandIsDone) {
+    Recommence(true);
+    ASSERT_TRUE(Serveur->Demarre(QStringLiteral("127.0.0.1"), 0));
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, Serveur->Port());
+    ASSERT_TRUE(Attend([&] { return client.state() == QAbstractSocket::ConnectedState; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(LanceBoucle());
+    supply.with([](alimsim::Engine& e) { return e.faults().refuseStore = true; });
+    OublieCommandes();
+    client.write("MEM:STOR\n");
+    ASSERT_TRUE(Attend([] { return !Form7->Timer->enabled(); }, 10000));
+    ASSERT_TRUE(Attend([&] { return Consignes(Commandes()).size() >= 3; }, 10000));
+    const Cmds envoyees = Commandes();
+    EXPECT_EQ(Cmds(envoyees.end() - 6, envoyees.end()), kSecurite);
+    EXPECT_EQ(boxes.count(), 0u);
+    Laisse(200);
+    EXPECT_EQ(Commandes(), envoyees);  // once
 }
 
 TEST_F(SecuriteEtat, OffSendsNothingOfIt) {
@@ -586,6 +626,8 @@ TEST_F(Reconnexion, LostLinkIsToldOnceThenThePortIsTriedQuietlyUntilTheSupplyAns
     ASSERT_NO_FATAL_FAILURE(Revient(true));
     ASSERT_TRUE(Attend([&] { return Commandes().size() >= 2; }, 20000));
     for (const std::string& c : Commandes()) EXPECT_EQ(c, "r?");
+    // Between two attempts, the port is closed again.
+    ASSERT_TRUE(Attend([] { return !Form1->SondeEnCours(); }, 5000));
     EXPECT_EQ(DescripteursSur(supply.devicePath()), 1);  // the supply's own side only
     EXPECT_EQ(boxes.count(), 1u);
     EXPECT_EQ(Form1->Connecte, 0);
@@ -619,6 +661,74 @@ TEST_F(Reconnexion, LostLinkIsToldOnceThenThePortIsTriedQuietlyUntilTheSupplyAns
     EXPECT_TRUE(Form1->MenuCommFermer->isEnabled());
     EXPECT_FALSE(Form1->MenuCommOuvrir->isEnabled());
     EXPECT_EQ(DescripteursSur(supply.devicePath()), 2);
+}
+
+// Behind the supply's port name, a device that is not the supply: each attempt asks it to
+// identify itself and sends it nothing more.
+TEST_F(Reconnexion, ADeviceThatIsNotTheSupplyIsNeverConnected) {
+    const struct {
+        const char* nom;
+        void (*panne)(alimsim::Engine&);
+        const char* identite;  // the name the probe read
+    } cas[] = {
+        {"junk ending in the prompt to every command",
+         [](alimsim::Engine& e) { e.faults().garbage = true; }, "#?x%"},
+        {"another instrument's name", [](alimsim::Engine& e) { e.setAnswer("r?", "XXXXXXXXXX>"); },
+         "XXXXXXXXXX"},
+        {"junk without end, never a prompt", [](alimsim::Engine& e) { e.faults().babble = true; },
+         ""},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ASSERT_NO_FATAL_FAILURE(Recommence(true));
+        ASSERT_STREQ(Form1->IdentiteAlim, "KALVOR 3");
+        ASSERT_NO_FATAL_FAILURE(Perd());
+        supply.with([&](alimsim::Engine& e) {
+            c.panne(e);
+            e.clearLog();
+            return 0;
+        });
+        ASSERT_TRUE(supply.start());
+        ASSERT_NO_FATAL_FAILURE(Pointe(supply.devicePath()));
+        const int avant = Form1->TentativesReconnexion;
+        ASSERT_TRUE(Attend(
+            [&] { return Form1->TentativesReconnexion >= avant + 2 && !Form1->SondeEnCours(); },
+            20000));
+        EXPECT_EQ(Form1->Connecte, 0);
+        EXPECT_STREQ(Form1->IdentiteSondee, c.identite);
+        const Cmds recues = Commandes();
+        EXPECT_GE(recues.size(), 2u);
+        for (const std::string& r : recues) EXPECT_EQ(r, "r?");
+        EXPECT_EQ(Textes(boxes), Cmds{kPerdue});
+        EXPECT_TRUE(Essaie());
+        EXPECT_EQ(Form1->StatusBar->panneau(1).toStdString(), "Reconnexion...");
+    }
+}
+
+// An attempt on a silent device waits for its echoes and answer in steps: the window's timers
+// and events run while it is under way, and the port is free again after it.
+TEST_F(Reconnexion, AnAttemptProbesInStepsFromTheEventLoop) {
+    ASSERT_NO_FATAL_FAILURE(Recommence(true));
+    ASSERT_NO_FATAL_FAILURE(Perd());
+    ASSERT_NO_FATAL_FAILURE(Revient(true));
+    ASSERT_TRUE(Attend([] { return Form1->SondeEnCours(); }, 5000));
+    const int pas = Form1->PasSondes;
+    int ticsPendantSonde = 0;
+    QTimer tic;
+    tic.setInterval(10);
+    QObject::connect(&tic, &QTimer::timeout, [&] {
+        if (Form1->SondeEnCours()) ++ticsPendantSonde;
+    });
+    tic.start();
+    ASSERT_TRUE(Attend([] { return !Form1->SondeEnCours(); }, 5000));
+    tic.stop();
+    // The silence bound alone is half a second of steps.
+    EXPECT_GT(Form1->PasSondes - pas, 10);
+    EXPECT_GT(ticsPendantSonde, 0);
+    EXPECT_EQ(Form1->Connecte, 0);
+    EXPECT_EQ(DescripteursSur(supply.devicePath()), 1);
+    EXPECT_TRUE(Essaie());
+    for (const std::string& c : Commandes()) EXPECT_EQ(c, "r?");
 }
 
 TEST_F(Reconnexion, ClosingConfiguringOpeningOrQuittingEndsTheAttempts) {
