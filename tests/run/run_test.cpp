@@ -40,13 +40,17 @@ std::vector<std::string> Champs(const std::string& ligne) {
     return c;
 }
 
-// The report's rows, header left out, each split into its nine fields.
-std::vector<std::vector<std::string>> Rangees(const std::string& csv) {
+constexpr const char* kEntete =
+    "ligne;sortie;valeur;prevu_ms;envoye_ms;heure;retard_ms;resultat;relu;retenu_ms";
+
+// The report's rows, header left out, each split into its ten fields (eleven with a loop's
+// cycle).
+std::vector<std::vector<std::string>> Rangees(const std::string& csv, bool boucle = false) {
     std::vector<std::vector<std::string>> r;
     std::stringstream s(csv);
     std::string ligne;
     std::getline(s, ligne);
-    EXPECT_EQ(ligne, "ligne;sortie;valeur;prevu_ms;envoye_ms;heure;retard_ms;resultat;relu");
+    EXPECT_EQ(ligne, std::string(kEntete) + (boucle ? ";cycle" : ""));
     while (std::getline(s, ligne)) r.push_back(Champs(ligne));
     return r;
 }
@@ -162,7 +166,7 @@ TEST_F(Deroulement, ReportRowsMatchWhatTheSupplyReceived) {
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const auto& r = rangees[i];
-        ASSERT_EQ(r.size(), 9u);
+        ASSERT_EQ(r.size(), 10u);
         EXPECT_EQ(r[0], std::to_string(i + 1));
         EXPECT_EQ(r[1], sorties[i]);
         EXPECT_EQ(r[2], valeurs[i]);
@@ -204,9 +208,16 @@ TEST_F(Deroulement, LoopPlaysTheListForEachCycleOnOneClock) {
         << Erreur();
     EXPECT_EQ(Consignes(),
               (std::vector<std::string>{"A+0a", "B+1e", "A+0a", "B+1e", "A+0a", "B+1e"}));
-    const auto rangees = Rangees(Rapport());
+    // Each row says its cycle, in a last column that only a loop run's report has.
+    const auto rangees = Rangees(Rapport(), true);
     ASSERT_EQ(rangees.size(), 6u);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(rangees[i][3], std::to_string(100 * i)) << i;
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(rangees[i].size(), 11u);
+        EXPECT_EQ(rangees[i][3], std::to_string(100 * i));
+        EXPECT_EQ(rangees[i][10], std::to_string(i / 2 + 1));
+    }
+    EXPECT_EQ(Sortie(), Rapport());
 }
 
 TEST_F(Deroulement, PortFromConfcomAndFinalStateInTheOrderABC) {
