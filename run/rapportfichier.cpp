@@ -61,7 +61,14 @@ bool OuvreRapportFichier(RAPPORTFICHIER& r, const std::string& chemin, const std
     } else {
         drapeaux |= O_NOFOLLOW;
     }
-    // O_NONBLOCK: a named pipe with no reader must not hold the run before it starts.
+    // Refused before it is opened: opening a named pipe or a device may wait, or act on it.
+    struct stat avant {};
+    if (existe && stat(chemin.c_str(), &avant) == 0 && !S_ISREG(avant.st_mode)) {
+        erreur = nom + (S_ISDIR(avant.st_mode) ? "c'est un dossier"
+                                               : "ce n'est pas un fichier ordinaire");
+        return false;
+    }
+    // O_NONBLOCK: should a named pipe take the file's place meanwhile, no wait for a reader.
     const int fd = open(chemin.c_str(), drapeaux, 0644);
     if (fd < 0) {
         erreur = nom + "impossible d'écrire le rapport (" + Raison(errno) + ")";
