@@ -394,7 +394,7 @@ int main(int argc, char** argv) {
     const int ouverture = OuvreSession(s, port.c_str());
     if (ouverture < 0 && ouverture != kConnexionInterrompue) {
         MessagePortFerme(port);
-        FermeRapportFichier(fichier);
+        static_cast<void>(FermeRapportFichier(fichier, erreur));
         return kStatutLiaison;
     }
 
@@ -430,7 +430,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", resume.c_str());
     if (statut == kStatutInterrompu) Message("interrompu");
     if (statut == kStatutFait && refus > 0) statut = kStatutRefus;
-    FermeRapportFichier(fichier);
+    if (!FermeRapportFichier(fichier, erreur)) Message(erreur);
     // A report cut short is no proof of the run: that outranks everything but a lost link.
     if (fichier.enPanne && statut != kStatutLiaison) statut = kStatutRapportIncomplet;
     return statut;

@@ -1,11 +1,36 @@
 #include "rapportfichier.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
+
+struct RAPPORTFICHIER::FORCAGE {
+    std::mutex verrou;
+    std::condition_variable reveil;
+    off_t demande = 0;  // bytes written that are to be forced
+    off_t force = 0;    // bytes on the disk
+    int erreur = 0;     // errno of the first forcing that failed
+    bool fin = false;
+    std::thread fil;
+
+    // Should a path forget FermeRapportFichier, the thread still ends rather than abort.
+    ~FORCAGE() {
+        if (!fil.joinable()) return;
+        {
+            std::lock_guard<std::mutex> v(verrou);
+            fin = true;
+        }
+        reveil.notify_one();
+        fil.join();
+    }
+};
 
 namespace {
 
@@ -29,6 +54,39 @@ bool EcritTout(int fd, const std::string& texte) {
 
 // The data on the disk, not only in the page cache: a power loss keeps the rows so far.
 bool Force(int fd) { return fdatasync(fd) == 0; }
+
+// The forcing thread: each time rows were written, one fdatasync for all of them. It stops at
+// the first failure, or once told to and nothing is left to force.
+void Forcage(RAPPORTFICHIER::FORCAGE& f, int fd) {
+    std::unique_lock<std::mutex> verrou(f.verrou);
+    for (;;) {
+        f.reveil.wait(verrou, [&f] { return f.fin || f.demande > f.force; });
+        if (f.demande == f.force) return;  // told to end, everything forced
+        const off_t cible = f.demande;
+        verrou.unlock();
+        const int code = Force(fd) ? 0 : errno;
+        verrou.lock();
+        f.force = cible;
+        if (code != 0) {
+            f.erreur = code;
+            return;
+        }
+    }
+}
+
+// The forcing thread's failure, once: false with the message.
+bool EchecForcage(RAPPORTFICHIER& r, std::string& erreur) {
+    int code = 0;
+    {
+        std::lock_guard<std::mutex> verrou(r.forcage->verrou);
+        code = r.forcage->erreur;
+    }
+    if (code == 0 || r.enPanne) return true;
+    r.enPanne = true;
+    erreur = r.chemin + " : écriture du rapport sur le disque impossible (" + Raison(code) +
+             ") ; les lignes après la " + std::to_string(r.lignes) + "e sont incertaines";
+    return false;
+}
 
 // The new file's name in its folder survives a power loss too.
 void ForceDossier(const std::string& chemin) {
@@ -98,16 +156,29 @@ bool OuvreRapportFichier(RAPPORTFICHIER& r, const std::string& chemin, const std
     r.chemin = chemin;
     r.colonnes = colonnes;
     r.taille = static_cast<off_t>(entete.size());
+    r.forcage = std::make_shared<RAPPORTFICHIER::FORCAGE>();
+    r.forcage->demande = r.forcage->force = r.taille;
+    sigset_t tous, masque;
+    sigfillset(&tous);
+    pthread_sigmask(SIG_SETMASK, &tous, &masque);
+    r.forcage->fil = std::thread(Forcage, std::ref(*r.forcage), fd);
+    pthread_sigmask(SIG_SETMASK, &masque, nullptr);
     return true;
 }
 
 bool AjouteRapportFichier(RAPPORTFICHIER& r, const LIGNERAPPORT& ligne, std::string& erreur) {
     if (r.fd < 0 || r.enPanne) return true;
+    if (!EchecForcage(r, erreur)) return false;
     // One write per row: a process killed between two rows leaves whole lines.
     const std::string texte = LigneCsvRapport(ligne, r.colonnes) + "\n";
-    if (EcritTout(r.fd, texte) && Force(r.fd)) {
+    if (EcritTout(r.fd, texte)) {
         r.taille += static_cast<off_t>(texte.size());
         ++r.lignes;
+        {
+            std::lock_guard<std::mutex> verrou(r.forcage->verrou);
+            r.forcage->demande = r.taille;
+        }
+        r.forcage->reveil.notify_one();
         return true;
     }
     const int code = errno;
@@ -119,7 +190,16 @@ bool AjouteRapportFichier(RAPPORTFICHIER& r, const LIGNERAPPORT& ligne, std::str
     return false;
 }
 
-void FermeRapportFichier(RAPPORTFICHIER& r) {
-    if (r.fd >= 0) close(r.fd);
+bool FermeRapportFichier(RAPPORTFICHIER& r, std::string& erreur) {
+    if (r.fd < 0) return true;
+    {
+        std::lock_guard<std::mutex> verrou(r.forcage->verrou);
+        r.forcage->fin = true;
+    }
+    r.forcage->reveil.notify_one();
+    r.forcage->fil.join();
+    const bool fait = EchecForcage(r, erreur);
+    close(r.fd);
     r.fd = -1;
+    return fait;
 }

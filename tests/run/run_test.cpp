@@ -330,6 +330,7 @@ TEST_F(Statuts, UsageAndFileErrorsSendNothing) {
         {{"--port", p, "--etat-final", "A=20", "s.csv"}, "--etat-final"},
         {{"--port", p, "--etat-final", "B=3,B=4", "s.csv"}, "deux fois"},
         {{"s.csv"}, "aucun port"},  // neither --port nor confcom.dat
+        {{"--scpi=0", "--continue-sur-court-circuit"}, "ne va pas avec --scpi"},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.message);
