@@ -648,46 +648,79 @@ TEST_F(CourtCircuit, MidRunStopsTheRunUnlessAskedToGoOn) {
     }
 }
 
-// Held 1.2 s (six steps) mid-run, the run goes on with the next event and each later one a
-// full step after the one before: what the program decided, read from its own report.
+// Held up mid-run, six steps' worth, by a stopped process or by a supply slow to answer for a
+// while: the run goes on with the next event and each later one a full step after the one
+// before. What the program decided, read from its own report.
 TEST_F(Retenue, StallMovesTheTimeBaseInsteadOfBursting) {
     constexpr int64_t kPasMs = 200;
     constexpr int kTenueMs = 1200;
     Ecrit(dossier / "s.csv", Csv(16, "0.2"));
-    const pid_t pid = Lance({"--port", supply.devicePath(), "--rapport", "rapport.csv", "s.csv"});
-    ASSERT_TRUE(Attend([&] { return Consignes().size() >= 3; }));
-    kill(pid, SIGSTOP);
-    std::this_thread::sleep_for(std::chrono::milliseconds(kTenueMs));
-    kill(pid, SIGCONT);
-    ASSERT_EQ(Fin(pid), 0) << Erreur();
-    const auto rangees = Rangees(Rapport());
-    ASSERT_EQ(rangees.size(), 16u);
-    struct Rangee {
-        int64_t prevu, envoye, retenu;
+    struct Cas {
+        const char* nom;
+        bool arretProcessus;  // else six exchanges of 300 ms once three setpoints are in
+        int64_t retenuMin;    // of the hold, what the run must have absorbed at least
     };
-    std::vector<Rangee> r;
-    for (const auto& c : rangees) {
-        EXPECT_EQ(c.at(7), "accepte");
-        r.push_back({std::stoll(c.at(3)), std::stoll(c.at(4)), std::stoll(c.at(9))});
-    }
-    for (std::size_t i = 0; i < r.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(r[i].prevu, kPasMs * static_cast<int64_t>(i));  // the plan stays the file's
-        // Never before its moment on the moved time base, and never a whole step after it:
-        // lateness of a step or more moves the base instead of being caught up.
-        const int64_t retard = r[i].envoye - (r[i].prevu + r[i].retenu);
-        EXPECT_GE(retard, 0);
-        EXPECT_LT(retard, kPasMs);
-        if (i + 1 < r.size()) {
-            EXPECT_GE(r[i + 1].retenu, r[i].retenu);
-            EXPECT_GE(r[i + 1].envoye - r[i].envoye, kPasMs - retard);
+    const Cas cas[] = {
+        {"SIGSTOP then SIGCONT", true, kTenueMs - kPasMs},
+        // 1.8 s of exchanges over four steps, less what fell short of a step and was caught up.
+        {"slow supply", false, 3 * kPasMs},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        supply.stop();
+        supply.with([](alimsim::Engine& e) {
+            e.state() = {};
+            e.clearLog();
+        });
+        ASSERT_TRUE(supply.start());
+        int lentes = -1;  // answers still to delay, once started
+        if (!c.arretProcessus)
+            supply.setOnCommand([&] {
+                // Called once each answer is out: the delay applies from the next command on.
+                if (lentes < 0 && Consignes().size() == 3) lentes = 6;
+                if (lentes >= 0)
+                    supply.with([&](alimsim::Engine& e) {
+                        e.faults().answerDelayMs = lentes-- > 0 ? 300 : 0;
+                    });
+            });
+        const pid_t pid =
+            Lance({"--port", supply.devicePath(), "--rapport", "rapport.csv", "s.csv"});
+        if (c.arretProcessus) {
+            ASSERT_TRUE(Attend([&] { return Consignes().size() >= 3; }));
+            kill(pid, SIGSTOP);
+            std::this_thread::sleep_for(std::chrono::milliseconds(kTenueMs));
+            kill(pid, SIGCONT);
         }
+        ASSERT_EQ(Fin(pid), 0) << Erreur();
+        supply.setOnCommand(nullptr);
+        const auto rangees = Rangees(Rapport());
+        ASSERT_EQ(rangees.size(), 16u);
+        struct Rangee {
+            int64_t prevu, envoye, retenu;
+        };
+        std::vector<Rangee> r;
+        for (const auto& l : rangees) {
+            EXPECT_EQ(l.at(7), "accepte");
+            r.push_back({std::stoll(l.at(3)), std::stoll(l.at(4)), std::stoll(l.at(9))});
+        }
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(r[i].prevu, kPasMs * static_cast<int64_t>(i));  // the plan stays the file's
+            // Never before its moment on the moved time base, and never a whole step after it:
+            // lateness of a step or more moves the base instead of being caught up.
+            const int64_t retard = r[i].envoye - (r[i].prevu + r[i].retenu);
+            EXPECT_GE(retard, 0);
+            EXPECT_LT(retard, kPasMs);
+            if (i + 1 < r.size()) {
+                EXPECT_GE(r[i + 1].retenu, r[i].retenu);
+                EXPECT_GE(r[i + 1].envoye - r[i].envoye, kPasMs - retard);
+            }
+        }
+        EXPECT_GE(r.back().retenu, c.retenuMin);
+        EXPECT_NE(Erreur().find(", retenu " + std::to_string(r.back().retenu) + " ms"),
+                  std::string::npos)
+            << Erreur();
     }
-    // The stall was absorbed, less at most the step it began in.
-    EXPECT_GE(r.back().retenu, kTenueMs - kPasMs);
-    EXPECT_NE(Erreur().find(", retenu " + std::to_string(r.back().retenu) + " ms"),
-              std::string::npos)
-        << Erreur();
 }
 
 // SIGINT while a slow supply (300 ms an answer) is connected to: the exchange in progress ends,
