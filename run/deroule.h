@@ -13,6 +13,7 @@ struct DEROULEMENTRUN {
     AUTOMATE automate;
     CHRONORAPPORT chrono{};
     bool enCours = false;
+    int64_t cycle = 1;  // the pass of the list the next row belongs to
 };
 
 // Starts a run now: once, or in a loop that the caller ends.
@@ -21,9 +22,9 @@ void CommenceDeroulement(DEROULEMENTRUN& d, const SEQUENCERUN& seq, bool boucle)
 void ArreteDeroulement(DEROULEMENTRUN& d);
 
 // When the next step is due on the monotonic clock: relative mode, the next event's planned
-// moment counted from the start, so the exchanges' time never adds up; absolute mode, the moment
-// the local clock next shows the event's tenth (tomorrow once passed today). kJamais when no run
-// is on.
+// moment counted from the start (moved on by the stalls absorbed), so the exchanges' time never
+// adds up; absolute mode, the moment the local clock next shows the event's tenth (tomorrow once
+// passed today). kJamais when no run is on.
 [[nodiscard]] int64_t EcheanceDeroulement(const DEROULEMENTRUN& d, const SEQUENCERUN& seq);
 
 struct PASDEROULEMENT {
@@ -32,6 +33,10 @@ struct PASDEROULEMENT {
     LIGNERAPPORT ligne{};   // its report row, when one was applied
     bool fin = false;       // the run is over: its last event, or the link lost
 };
-// One step, whether or not it is due yet: the event it hands out applied on the session.
+// One step, whether or not it is due yet: the event it hands out applied on the session. In
+// relative mode, a step that starts a whole step late or more (the process was stopped, the host
+// suspended, the supply slow) moves the time base by its lateness: the event goes now and the
+// next one a full step later, so a stall never turns into a burst of late events. Less than
+// that is caught up, so the exchanges' time never adds up.
 [[nodiscard]] PASDEROULEMENT AvanceDeroulement(DEROULEMENTRUN& d, SESSION& s,
                                                const SEQUENCERUN& seq);

@@ -18,13 +18,13 @@
 #include "link/confcom.h"
 #include "link/session.h"
 #include "options.h"
+#include "rapportfichier.h"
 #include "sequence/rapport.h"
 #include "sequence/temps.h"
 #include "serveurscpi.h"
 #include "system/clock.h"
 #include "system/comm.h"
 #include "system/messagebox.h"
-#include "system/recordfile.h"
 #include "system/sysinfo.h"
 
 namespace {
@@ -32,8 +32,13 @@ namespace {
 constexpr int kStatutFait = 0;
 constexpr int kStatutUsage = 1;
 constexpr int kStatutLiaison = 2;
-constexpr int kStatutRefus = 3;
+constexpr int kStatutRefus = 3;  // also a short circuit that stopped the run
+constexpr int kStatutRapportIncomplet = 4;
 constexpr int kStatutInterrompu = 130;
+
+// Every signal that ends a run the way SIGTERM does: the terminal closed or an ssh session
+// dropped (SIGHUP), the terminal's quit key (SIGQUIT).
+constexpr int kSignauxArret[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // The longest single sleep: a signal that lands just before a sleep is seen this late at most.
 constexpr int64_t kTrancheSommeilMs = 200;
@@ -54,8 +59,7 @@ void InstalleSignaux() {
     sa.sa_handler = SurSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;  // no SA_RESTART: a sleep ends at once; an exchange retries and finishes
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    for (int signal : kSignauxArret) sigaction(signal, &sa, nullptr);
     // `ondral-run f.csv | tee run.csv` interrupted from the terminal loses its reader first: the
     // run must still free the keypad and write its report.
     signal(SIGPIPE, SIG_IGN);
@@ -171,16 +175,25 @@ int Verifie(const SEQUENCERUN& seq, long boucle) {
     return kStatutFait;
 }
 
+// The run's report columns: how long it was held before each row, and a loop's cycle.
+COLONNESRAPPORT ColonnesRun(const OPTIONSRUN& o) {
+    COLONNESRAPPORT c;
+    c.retenu = true;
+    c.cycle = o.boucle != 1;
+    return c;
+}
+
 // Plays the list from now on: relative mode at the planned moments counted from the start,
-// absolute mode at each event's time of day. kStatutFait, or how it stopped.
+// absolute mode at each event's time of day. kStatutFait, or how it stopped. Each row goes to
+// the report file as it comes; a failed write there is said once and the run goes on.
 int Deroule(SESSION& s, const SEQUENCERUN& sequence, const OPTIONSRUN& o, RAPPORTCYCLE& rapport,
-            AFFICHAGE& affichage, std::size_t& refus) {
+            RAPPORTFICHIER& fichier, AFFICHAGE& affichage, std::size_t& refus) {
     int statut = kStatutFait;
-    if (!affichage.terminal) std::printf("%s\n", EnteteCsvRapport());
+    const COLONNESRAPPORT colonnes = ColonnesRun(o);
+    if (!affichage.terminal) std::printf("%s\n", EnteteCsvRapport(colonnes).c_str());
     DEROULEMENTRUN d;
     CommenceDeroulement(d, sequence, o.boucle != 1);
     affichage.debutMs = d.chrono.debutMs;
-    long cycles = 0;
     for (;;) {
         if (!AttendJusqua(EcheanceDeroulement(d, sequence), affichage)) {
             statut = kStatutInterrompu;
@@ -190,6 +203,11 @@ int Deroule(SESSION& s, const SEQUENCERUN& sequence, const OPTIONSRUN& o, RAPPOR
         if (pas.applique >= 0) {
             const LIGNERAPPORT& l = pas.ligne;
             rapport.Ajoute(l);
+            std::string erreur;
+            if (!AjouteRapportFichier(fichier, l, erreur)) {
+                FermeLigne(affichage);
+                Message(erreur);
+            }
             if (l.issue != ISSUEEVENEMENT::Accepte) ++refus;
             const int64_t retard = l.envoyeMs - l.prevuMs;
             if (rapport.Nombre() == 1 || retard > affichage.retardMaxMs)
@@ -198,7 +216,7 @@ int Deroule(SESSION& s, const SEQUENCERUN& sequence, const OPTIONSRUN& o, RAPPOR
             if (affichage.terminal) {
                 Progression(affichage);
             } else {
-                std::printf("%s\n", LigneCsvRapport(l).c_str());
+                std::printf("%s\n", LigneCsvRapport(l, colonnes).c_str());
                 std::fflush(stdout);
             }
         }
@@ -209,13 +227,23 @@ int Deroule(SESSION& s, const SEQUENCERUN& sequence, const OPTIONSRUN& o, RAPPOR
             break;
         }
         if (pas.fin) break;
+        // As the window stops on a short circuit's box: driving the other outputs on, or
+        // retrying the shorted one every cycle, is what a bench left alone must not do.
+        if (pas.applique >= 0 && pas.ligne.issue == ISSUEEVENEMENT::CourtCircuit &&
+            !o.continueCourtCircuit) {
+            FermeLigne(affichage);
+            Message(std::string("court-circuit sur la sortie ") + pas.ligne.sortie + ", ligne " +
+                    std::to_string(affichage.ligne) + " de " + o.fichier + " : déroulement arrêté");
+            ArreteDeroulement(d);
+            statut = kStatutRefus;
+            break;
+        }
         if (d.automate.RepriseBoucle == 1) {
-            ++cycles;
-            if (o.boucle > 0 && cycles >= o.boucle) {
+            if (o.boucle > 0 && d.cycle > o.boucle) {
                 ArreteDeroulement(d);
                 break;
             }
-            affichage.cycle = cycles + 1;
+            affichage.cycle = d.cycle;
         }
     }
     return statut;
@@ -266,21 +294,26 @@ int ServeScpi(const OPTIONSRUN& o) {
 
     InstalleSignaux();
     SetMessageBoxHandler(BoiteSilencieuse);
-    // The signals are taken only inside the wait, so none slips between the loop's test and
-    // the wait, and no exchange is cut short by one.
-    sigset_t arret, attente;
-    sigemptyset(&arret);
-    sigaddset(&arret, SIGINT);
-    sigaddset(&arret, SIGTERM);
-    sigprocmask(SIG_BLOCK, &arret, &attente);
-    sigdelset(&attente, SIGINT);
-    sigdelset(&attente, SIGTERM);
-
+    // A signal during the connect stops it after the exchange in progress.
+    s.interruption = &signalRecu;
     const int ouverture = OuvreSession(s, port.c_str());
+    if (ouverture == kConnexionInterrompue) {
+        FermeSession(s);
+        Message("interrompu pendant la connexion");
+        return kStatutInterrompu;
+    }
     if (ouverture < 0) {
         MessagePortFerme(port);
         return kStatutLiaison;
     }
+    // From here the signals are taken only inside the wait, so none slips between the loop's
+    // test and the wait, and no exchange is cut short by one; one that came before is seen by
+    // the loop's first test.
+    sigset_t arret, attente;
+    sigemptyset(&arret);
+    for (int signal : kSignauxArret) sigaddset(&arret, signal);
+    sigprocmask(SIG_BLOCK, &arret, &attente);
+    for (int signal : kSignauxArret) sigdelset(&attente, signal);
     if (ouverture != kFait) {
         MessagePerte("à la connexion");
         FermeSession(s);
@@ -346,13 +379,22 @@ int main(int argc, char** argv) {
 
     std::string port;
     if (!NomDuPort(o, port)) return kStatutUsage;
+    // Before the port: a report that cannot be written is known while nothing has been sent.
+    RAPPORTFICHIER fichier;
+    if (!o.rapport.empty() &&
+        !OuvreRapportFichier(fichier, o.rapport, o.fichier, ColonnesRun(o), erreur)) {
+        Message(erreur);
+        return kStatutUsage;
+    }
     InstalleSignaux();
     SetMessageBoxHandler(BoiteSilencieuse);
 
     SESSION s;
+    s.interruption = &signalRecu;
     const int ouverture = OuvreSession(s, port.c_str());
-    if (ouverture < 0) {
+    if (ouverture < 0 && ouverture != kConnexionInterrompue) {
         MessagePortFerme(port);
+        static_cast<void>(FermeRapportFichier(fichier, erreur));
         return kStatutLiaison;
     }
 
@@ -363,11 +405,14 @@ int main(int argc, char** argv) {
     RAPPORTCYCLE rapport;
     int statut = kStatutFait;
     std::size_t refus = 0;
-    if (ouverture != kFait) {
+    if (ouverture == kConnexionInterrompue) {
+        // Stopped before the keypad was locked: there is nothing to free.
+        statut = kStatutInterrompu;
+    } else if (ouverture != kFait) {
         MessagePerte("à la connexion");
         statut = kStatutLiaison;
     } else {
-        statut = Deroule(s, *seq, o, rapport, affichage, refus);
+        statut = Deroule(s, *seq, o, rapport, fichier, affichage, refus);
         FermeLigne(affichage);
         // As closing the window does; then the final state.
         if (statut != kStatutLiaison) {
@@ -385,12 +430,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", resume.c_str());
     if (statut == kStatutInterrompu) Message("interrompu");
     if (statut == kStatutFait && refus > 0) statut = kStatutRefus;
-    if (!o.rapport.empty()) {
-        const std::string csv = CsvRapport(rapport);
-        if (!WriteRecordFile(o.rapport.c_str(), csv.data(), csv.size())) {
-            Message(o.rapport + " : impossible d'écrire le rapport");
-            if (statut == kStatutFait || statut == kStatutRefus) statut = kStatutUsage;
-        }
-    }
+    if (!FermeRapportFichier(fichier, erreur)) Message(erreur);
+    // A report cut short is no proof of the run: that outranks everything but a lost link.
+    if (fichier.enPanne && statut != kStatutLiaison) statut = kStatutRapportIncomplet;
     return statut;
 }

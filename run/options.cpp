@@ -40,7 +40,8 @@ std::string Ligne(const std::string& chemin, int ligne, const std::string& texte
 const char* TexteAide() {
     return "usage : ondral-run [--port DEV|Com1:] [--boucle N] [--rapport FICHIER.csv] "
            "[--verifie]\n"
-           "                  [--etat-final A=V,B=V,C=V] FICHIER.seq|FICHIER.csv\n"
+           "                  [--etat-final A=V,B=V,C=V] [--continue-sur-court-circuit]\n"
+           "                  FICHIER.seq|FICHIER.csv\n"
            "        ondral-run --scpi[=PORT] [--scpi-adresse ADRESSE] [--fichier FICHIER] "
            "[--port DEV|Com1:]\n"
            "\n"
@@ -50,13 +51,18 @@ const char* TexteAide() {
            "  --port DEV|ComN:   le port : un chemin de périphérique, ou Com1: à Com4: (variables\n"
            "                     ONDRAL_COM1 à ONDRAL_COM4) ; sinon celui de confcom.dat\n"
            "  --boucle N         N cycles (0 : jusqu'à l'interruption) ; mode relatif seulement\n"
-           "  --rapport F.csv    écrit le rapport du déroulement à la fin, quelle qu'elle soit\n"
+           "  --rapport F.csv    écrit le rapport du déroulement ligne à ligne, chacune sur le\n"
+           "                     disque dès l'événement appliqué ; vérifié avant d'ouvrir le port\n"
            "  --verifie          lit et vérifie le fichier, affiche les événements et la durée,\n"
            "                     n'envoie rien et n'ouvre pas le port\n"
            "  --etat-final ...   consignes envoyées à la fin, dans l'ordre A, B, C (en volts)\n"
+           "  --continue-sur-court-circuit\n"
+           "                     un court-circuit n'arrête pas le déroulement (par défaut, il\n"
+           "                     l'arrête : clavier libéré, --etat-final envoyé, statut 3)\n"
            "  --scpi[=PORT]      reste connecté, clavier verrouillé, et sert des commandes SCPI\n"
-           "                     en TCP (port 5025 ; 0 : un port libre) jusqu'à SIGINT ou\n"
-           "                     SIGTERM ; écrit « SCPI ADRESSE:PORT » dès qu'il écoute\n"
+           "                     en TCP (port 5025 ; 0 : un port libre) jusqu'à SIGINT,\n"
+           "                     SIGTERM, SIGHUP ou SIGQUIT ; écrit « SCPI ADRESSE:PORT » dès\n"
+           "                     qu'il écoute\n"
            "  --scpi-adresse A   adresse d'écoute (127.0.0.1 : cette machine seule) ; une autre\n"
            "                     ouvre l'alimentation au réseau, sans authentification\n"
            "  --fichier F        la séquence (.seq ou .csv) que PROGram:STATe RUN joue une fois\n"
@@ -65,7 +71,10 @@ const char* TexteAide() {
            "Sur un terminal, une ligne de progression ; sinon une ligne CSV par événement.\n"
            "Statut : 0 toutes les consignes acceptées (avec --scpi : arrêté par un signal) ;\n"
            "1 erreur d'usage ou de fichier, ou port TCP pris (rien n'est envoyé) ;\n"
-           "2 liaison perdue ou port série occupé ; 3 des consignes refusées ; 130 interrompu.\n";
+           "2 liaison perdue ou port série occupé ; 3 des consignes refusées ou un court-circuit "
+           ";\n"
+           "4 le rapport n'a pas pu être écrit jusqu'au bout (disque plein...) ;\n"
+           "130 interrompu (SIGINT, SIGTERM, SIGHUP, SIGQUIT), même pendant la connexion.\n";
 }
 
 bool LitOptions(int argc, char** argv, OPTIONSRUN& o, std::string& erreur) {
@@ -91,6 +100,8 @@ bool LitOptions(int argc, char** argv, OPTIONSRUN& o, std::string& erreur) {
             if (o.rapport.empty()) return Erreur(erreur, "--rapport : nom de fichier vide");
         } else if (a == "--etat-final") {
             if (!valeur(o.etatFinal)) return false;
+        } else if (a == "--continue-sur-court-circuit") {
+            o.continueCourtCircuit = true;
         } else if (a == "--scpi" || a.rfind("--scpi=", 0) == 0) {
             o.scpi = true;
             if (a.size() > 6 && !LitPortTcp(a.substr(7).c_str(), o.portScpi))
@@ -130,6 +141,7 @@ bool LitOptions(int argc, char** argv, OPTIONSRUN& o, std::string& erreur) {
         if (!o.rapport.empty()) interdite = "--rapport";
         if (o.verifie) interdite = "--verifie";
         if (!o.etatFinal.empty()) interdite = "--etat-final";
+        if (o.continueCourtCircuit) interdite = "--continue-sur-court-circuit";
         if (interdite) return Erreur(erreur, std::string(interdite) + " ne va pas avec --scpi");
         return true;
     }

@@ -14,7 +14,8 @@ struct OPTIONSRUN {
     std::string rapport;  // report file, empty: none
     bool verifie = false;
     bool aide = false;
-    std::string etatFinal;  // "A=V,B=V,C=V" as given, empty: none
+    std::string etatFinal;              // "A=V,B=V,C=V" as given, empty: none
+    bool continueCourtCircuit = false;  // a short circuit mid-run no longer stops it
     std::string fichier;
     // --scpi: serves SCPI commands instead of playing a file; the program is --fichier's.
     bool scpi = false;

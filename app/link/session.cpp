@@ -71,7 +71,10 @@ void EchangeSession(SESSION& s, TAMPONECHANGE& t, COMMANDE commande) {
 }
 
 int OuvreSession(SESSION& s, const char* port) {
+    const volatile sig_atomic_t* const interruption = s.interruption;
     s = SESSION{};
+    s.interruption = interruption;
+    const auto interrompue = [&s] { return s.interruption != nullptr && *s.interruption != 0; };
     InitialiseEtatAlim(s.etat);
     ValideEtatTenu(s.etat);
     DCB dcb{};
@@ -85,16 +88,21 @@ int OuvreSession(SESSION& s, const char* port) {
     FixeTimeOutsEchange(to);
     SetCommTimeouts(s.port, &to);
 
+    if (interrompue()) return kConnexionInterrompue;
     TAMPONECHANGE t;
     FormeIdentifie(t);
     EchangeSession(s, t, kCmdIdentifie);
     if (EstVide(t)) return s.perdue = true, kLiaisonPerdue;
     IdentiteDe(t, s.identite);
-    for (SORTIEALIM* sortie : Sorties(s.etat))
+    for (SORTIEALIM* sortie : Sorties(s.etat)) {
+        if (interrompue()) return kConnexionInterrompue;
         if (LitSortieSession(s, *sortie) != kFait) return kLiaisonPerdue;
+    }
 
+    if (interrompue()) return kConnexionInterrompue;
     if (LitSelectionSession(s) != kFait) return kLiaisonPerdue;
 
+    if (interrompue()) return kConnexionInterrompue;
     FormeLitVerrou(t);
     EchangeSession(s, t, kCmdLitVerrou);
     if (EstReponse(t, kRepDeverrouille)) {

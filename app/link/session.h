@@ -3,6 +3,7 @@
 // the same order and judged by the same answers as the main window's. Nothing is shown: every
 // outcome is a result code and a plain record.
 #pragma once
+#include <csignal>
 #include <cstdint>
 
 #include "link/commandes.h"
@@ -23,6 +24,9 @@ struct SESSION {
     ISSUEAPPLICATION derniere{};              // what became of the last setpoint
     bool perdue = false;                      // the supply stopped answering: nothing more is sent
     char identite[TRESSEL_BUFFER_SIZE] = {};  // the identify answer at connect, prompt removed
+    // Set by a caller that stops on a signal: once it reads non-zero, the connect stops after
+    // the exchange in progress. Kept across OuvreSession.
+    const volatile sig_atomic_t* interruption = nullptr;
 };
 
 // Time-outs of every exchange, in milliseconds: between bytes, and the constant part of a
@@ -51,7 +55,9 @@ struct CONSIGNEEVENEMENT {
 // Opens `port` ("Com1:" ... "Com4:"), sets the exchange time-outs, identifies the supply, reads
 // A, B, C and the selection back, then locks the keypad ("v?", and "v" when it is free).
 // kFait; kLiaisonPerdue when the supply does not answer (the port stays open, for FermeSession);
-// -1 when the port cannot be opened.
+// -1 when the port cannot be opened; kConnexionInterrompue when `interruption` was raised,
+// before the keypad was locked (the port stays open, for FermeSession).
+constexpr int kConnexionInterrompue = -2;
 [[nodiscard]] int OuvreSession(SESSION& s, const char* port);
 // One exchange with the babble judged: a babbling line comes back empty.
 void EchangeSession(SESSION& s, TAMPONECHANGE& t, COMMANDE commande);

@@ -42,7 +42,7 @@ const LIGNERAPPORT& RAPPORTCYCLE::Ligne(std::size_t i) const {
 }
 
 RESUMERAPPORT ResumeRapport(const RAPPORTCYCLE& rapport) {
-    RESUMERAPPORT r{rapport.Nombre(), 0, 0.0, 0};
+    RESUMERAPPORT r{rapport.Nombre(), 0, 0.0, 0, 0};
     double somme = 0;
     for (std::size_t i = 0; i < rapport.Nombre(); ++i) {
         const LIGNERAPPORT& l = rapport.Ligne(i);
@@ -51,7 +51,10 @@ RESUMERAPPORT ResumeRapport(const RAPPORTCYCLE& rapport) {
         somme += static_cast<double>(retard);
         if (l.issue != ISSUEEVENEMENT::Accepte) ++r.refuses;
     }
-    if (r.evenements > 0) r.retardMoyenMs = somme / static_cast<double>(r.evenements);
+    if (r.evenements > 0) {
+        r.retardMoyenMs = somme / static_cast<double>(r.evenements);
+        r.retenuMs = rapport.Ligne(rapport.Nombre() - 1).retenuMs;
+    }
     return r;
 }
 
@@ -70,7 +73,7 @@ void NoteValeurRelue(ISSUEAPPLICATION& issue, const SORTIEALIM& sortie) {
 }
 
 CHRONORAPPORT CommenceChrono(int64_t maintenantMs, const SYSTEMTIME& heure) {
-    return {maintenantMs, HeureDuJourMs(heure), 0};
+    return {maintenantMs, HeureDuJourMs(heure), 0, 0};
 }
 
 LIGNERAPPORT LigneEvenement(CHRONORAPPORT& chrono, const EVENEMENT& e, bool absolu, int32_t dureeMs,
@@ -92,6 +95,8 @@ LIGNERAPPORT LigneEvenement(CHRONORAPPORT& chrono, const EVENEMENT& e, bool abso
     l.issue = issue.issue;
     l.relu = issue.relu;
     l.valeurRelue = issue.valeurRelue;
+    l.retenuMs = chrono.retenuMs;
+    l.cycle = 1;
     return l;
 }
 
@@ -100,7 +105,9 @@ std::string TexteResume(const RESUMERAPPORT& resume) {
     std::snprintf(texte, sizeof texte,
                   "%zu événements, retard max %" PRId64 " ms, moyen %.1f ms, %zu refusés",
                   resume.evenements, resume.retardMaxMs, resume.retardMoyenMs, resume.refuses);
-    return texte;
+    std::string t = texte;
+    if (resume.retenuMs > 0) t += ", retenu " + std::to_string(resume.retenuMs) + " ms";
+    return t;
 }
 
 const char* MotIssue(ISSUEEVENEMENT issue) {
@@ -137,6 +144,20 @@ std::string LigneCsvRapport(const LIGNERAPPORT& l) {
     std::snprintf(milieu, sizeof milieu, ";%" PRId64 ";%" PRId64 ";%s;%" PRId64 ";%s;", l.prevuMs,
                   l.envoyeMs, heure, l.envoyeMs - l.prevuMs, MotIssue(l.issue));
     return debut + Volts(l.valeur) + milieu + (l.relu ? Volts(l.valeurRelue) : std::string());
+}
+
+std::string EnteteCsvRapport(const COLONNESRAPPORT& colonnes) {
+    std::string t = EnteteCsvRapport();
+    if (colonnes.retenu) t += ";retenu_ms";
+    if (colonnes.cycle) t += ";cycle";
+    return t;
+}
+
+std::string LigneCsvRapport(const LIGNERAPPORT& ligne, const COLONNESRAPPORT& colonnes) {
+    std::string t = LigneCsvRapport(ligne);
+    if (colonnes.retenu) t += ";" + std::to_string(ligne.retenuMs);
+    if (colonnes.cycle) t += ";" + std::to_string(ligne.cycle);
+    return t;
 }
 
 std::string CsvRapport(const RAPPORTCYCLE& rapport) {

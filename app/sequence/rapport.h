@@ -46,6 +46,8 @@ struct LIGNERAPPORT {
     ISSUEEVENEMENT issue;
     bool relu;            // a value was read back after the setpoint
     int32_t valeurRelue;  // tenths of a volt, signed
+    int64_t retenuMs;     // how far the run's time base had moved by then (stalls absorbed)
+    int64_t cycle;        // 1 for the first pass of the list, then 2...
 };
 
 // Rows of the last run. A loop run keeps its last kCapacite rows and counts those it dropped.
@@ -71,15 +73,18 @@ struct RESUMERAPPORT {
     int64_t retardMaxMs;
     double retardMoyenMs;
     std::size_t refuses;  // every row not accepted
+    int64_t retenuMs;     // the last row's: how long the run was held in all
 };
 [[nodiscard]] RESUMERAPPORT ResumeRapport(const RAPPORTCYCLE& rapport);
 
 // A run's clock for its report: when it started, and in relative mode the planned moment of the
-// next event (the sum of the planned durations before it).
+// next event (the sum of the planned durations before it) and how far the time base has moved:
+// a run held up past a whole step goes on from where it is instead of catching up in a burst.
 struct CHRONORAPPORT {
     int64_t debutMs;      // monotonic
     int64_t debutJourMs;  // the local time of day at the start, in ms
     int64_t prochainPrevuMs;
+    int64_t retenuMs;  // added to every later deadline; the plan (prevuMs) stays as it was
 };
 [[nodiscard]] CHRONORAPPORT CommenceChrono(int64_t maintenantMs, const SYSTEMTIME& heure);
 // The row of one applied event. Planned moment: relative mode, the next planned moment, which
@@ -87,7 +92,8 @@ struct CHRONORAPPORT {
 // start, both from the start.
 [[nodiscard]] LIGNERAPPORT LigneEvenement(CHRONORAPPORT& chrono, const EVENEMENT& e, bool absolu,
                                           int32_t dureeMs, const ISSUEAPPLICATION& issue);
-// "n événements, retard max x ms, moyen y ms, z refusés"
+// "n événements, retard max x ms, moyen y ms, z refusés", then ", retenu r ms" when the run was
+// held.
 [[nodiscard]] std::string TexteResume(const RESUMERAPPORT& resume);
 
 // The words of the CSV: accepte, refuse, court-circuit, hors-limites, saute, liaison-perdue.
@@ -96,5 +102,13 @@ struct CHRONORAPPORT {
 [[nodiscard]] const char* EnteteCsvRapport();
 // One row as a CSV line, without its line end: `;` between fields, volts with a decimal point.
 [[nodiscard]] std::string LigneCsvRapport(const LIGNERAPPORT& ligne);
+// Columns a view adds after those, in this order: retenu_ms, then cycle (a loop run's).
+struct COLONNESRAPPORT {
+    bool retenu = false;
+    bool cycle = false;
+};
+[[nodiscard]] std::string EnteteCsvRapport(const COLONNESRAPPORT& colonnes);
+[[nodiscard]] std::string LigneCsvRapport(const LIGNERAPPORT& ligne,
+                                          const COLONNESRAPPORT& colonnes);
 // The whole report: the header, then one line per row, each ended by LF.
 [[nodiscard]] std::string CsvRapport(const RAPPORTCYCLE& rapport);

@@ -87,3 +87,54 @@ TEST(Rapport, SummaryGivesTheWorstAndMeanLatenessAndTheRefused) {
     EXPECT_EQ(s.refuses, 2u);
     EXPECT_EQ(TexteResume(s), "3 événements, retard max 7 ms, moyen 4.0 ms, 2 refusés");
 }
+
+// The runner's views add how long the run was held before each row, and a loop's cycle, after
+// every column the window shows, in that order; the summary says the hold only when there was
+// one.
+TEST(Rapport, ExtraColumnsComeLastAndTheSummarySaysTheHold) {
+    LIGNERAPPORT l = Ligne(9, 'B', 41, 1800, 3012, ISSUEEVENEMENT::Accepte, true, 41);
+    l.retenuMs = 1200;
+    l.cycle = 3;
+    const std::string base = "9;B;4.1;1800;3012;14:05:09.042;1212;accepte;4.1";
+    const std::string entete = EnteteCsvRapport();
+    struct Cas {
+        COLONNESRAPPORT colonnes;
+        std::string entete, ligne;
+    } cas[] = {
+        {{false, false}, entete, base},
+        {{true, false}, entete + ";retenu_ms", base + ";1200"},
+        {{true, true}, entete + ";retenu_ms;cycle", base + ";1200;3"},
+        {{false, true}, entete + ";cycle", base + ";3"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.entete);
+        EXPECT_EQ(EnteteCsvRapport(c.colonnes), c.entete);
+        EXPECT_EQ(LigneCsvRapport(l, c.colonnes), c.ligne);
+    }
+    RAPPORTCYCLE r;
+    r.Ajoute(Ligne(1, 'A', 10, 0, 2, ISSUEEVENEMENT::Accepte));
+    r.Ajoute(l);
+    EXPECT_EQ(ResumeRapport(r).retenuMs, 1200);
+    EXPECT_EQ(TexteResume(ResumeRapport(r)),
+              "2 événements, retard max 1212 ms, moyen 607.0 ms, 0 refusés, retenu 1200 ms");
+}
+
+// A row's retenu_ms is the clock's hold at the time, and later deadlines keep it.
+TEST(Rapport, RowsTakeTheHoldOfTheirMoment) {
+    SYSTEMTIME h{};
+    CHRONORAPPORT chrono = CommenceChrono(1000, h);
+    EVENEMENT e{};
+    e.NoLigne = 1;
+    e.Sortie = 'A';
+    e.Signe = '+';
+    ISSUEAPPLICATION issue{};
+    issue.ecritMs = 1000;
+    EXPECT_EQ(LigneEvenement(chrono, e, false, 100, issue).retenuMs, 0);
+    chrono.retenuMs = 1500;
+    issue.ecritMs = 2600;
+    const LIGNERAPPORT l = LigneEvenement(chrono, e, false, 100, issue);
+    EXPECT_EQ(l.prevuMs, 100);  // the plan is the file's
+    EXPECT_EQ(l.envoyeMs, 1600);
+    EXPECT_EQ(l.retenuMs, 1500);
+    EXPECT_EQ(chrono.prochainPrevuMs, 200);
+}

@@ -1,25 +1,34 @@
 // ondral-run end to end: the real program on a simulated supply over a pseudo-terminal, each
 // test in a working folder of its own.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../evenement_test.h"
+#include "../file_size_limit.h"
 #include "alimsim/server.h"
 #include "fichiers_test.h"
 #include "link/etatalim.h"
@@ -40,13 +49,17 @@ std::vector<std::string> Champs(const std::string& ligne) {
     return c;
 }
 
-// The report's rows, header left out, each split into its nine fields.
-std::vector<std::vector<std::string>> Rangees(const std::string& csv) {
+constexpr const char* kEntete =
+    "ligne;sortie;valeur;prevu_ms;envoye_ms;heure;retard_ms;resultat;relu;retenu_ms";
+
+// The report's rows, header left out, each split into its ten fields (eleven with a loop's
+// cycle).
+std::vector<std::vector<std::string>> Rangees(const std::string& csv, bool boucle = false) {
     std::vector<std::vector<std::string>> r;
     std::stringstream s(csv);
     std::string ligne;
     std::getline(s, ligne);
-    EXPECT_EQ(ligne, "ligne;sortie;valeur;prevu_ms;envoye_ms;heure;retard_ms;resultat;relu");
+    EXPECT_EQ(ligne, std::string(kEntete) + (boucle ? ";cycle" : ""));
     while (std::getline(s, ligne)) r.push_back(Champs(ligne));
     return r;
 }
@@ -106,6 +119,9 @@ class Run : public ::testing::Test {
         if (pid == 0) {
             if (chdir(dossier.c_str()) != 0) _exit(97);
             signal(SIGPIPE, SIG_DFL);  // as a shell starts it, whatever the test runner ignores
+            // A disk that fills up: the limit and its ignored signal live on through exec.
+            std::optional<FileSizeLimit> limite;
+            if (limiteFichiers > 0) limite.emplace(limiteFichiers);
             setenv("ONDRAL_COM1", supply.devicePath().c_str(), 1);
             const int o = open(sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int e = open(erreur.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -135,8 +151,23 @@ class Run : public ::testing::Test {
         return c;
     }
 
+    // The setpoint command each row stands for, as the supply must have received it.
+    static std::vector<std::string> CommandesDesRangees(
+        const std::vector<std::vector<std::string>>& r) {
+        std::vector<std::string> c;
+        for (const auto& rangee : r) {
+            const long dixiemes = std::lround(std::stod(rangee.at(2)) * 10);
+            char t[48];
+            std::snprintf(t, sizeof t, "%s%c%02lx", rangee.at(1).c_str(), dixiemes < 0 ? '-' : '+',
+                          static_cast<unsigned long>(std::labs(dixiemes)));
+            c.push_back(t);
+        }
+        return c;
+    }
+
     alimsim::PtyServer supply;
     fs::path dossier;
+    rlim_t limiteFichiers = 0;  // non-zero: every file the program writes stops at that size
 };
 
 class Deroulement : public Run {};
@@ -162,7 +193,7 @@ TEST_F(Deroulement, ReportRowsMatchWhatTheSupplyReceived) {
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const auto& r = rangees[i];
-        ASSERT_EQ(r.size(), 9u);
+        ASSERT_EQ(r.size(), 10u);
         EXPECT_EQ(r[0], std::to_string(i + 1));
         EXPECT_EQ(r[1], sorties[i]);
         EXPECT_EQ(r[2], valeurs[i]);
@@ -204,9 +235,16 @@ TEST_F(Deroulement, LoopPlaysTheListForEachCycleOnOneClock) {
         << Erreur();
     EXPECT_EQ(Consignes(),
               (std::vector<std::string>{"A+0a", "B+1e", "A+0a", "B+1e", "A+0a", "B+1e"}));
-    const auto rangees = Rangees(Rapport());
+    // Each row says its cycle, in a last column that only a loop run's report has.
+    const auto rangees = Rangees(Rapport(), true);
     ASSERT_EQ(rangees.size(), 6u);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(rangees[i][3], std::to_string(100 * i)) << i;
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(rangees[i].size(), 11u);
+        EXPECT_EQ(rangees[i][3], std::to_string(100 * i));
+        EXPECT_EQ(rangees[i][10], std::to_string(i / 2 + 1));
+    }
+    EXPECT_EQ(Sortie(), Rapport());
 }
 
 TEST_F(Deroulement, PortFromConfcomAndFinalStateInTheOrderABC) {
@@ -292,6 +330,7 @@ TEST_F(Statuts, UsageAndFileErrorsSendNothing) {
         {{"--port", p, "--etat-final", "A=20", "s.csv"}, "--etat-final"},
         {{"--port", p, "--etat-final", "B=3,B=4", "s.csv"}, "deux fois"},
         {{"s.csv"}, "aucun port"},  // neither --port nor confcom.dat
+        {{"--scpi=0", "--continue-sur-court-circuit"}, "ne va pas avec --scpi"},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.message);
@@ -400,7 +439,8 @@ TEST_F(Statuts, SilentSupplyAtConnectIsStatus2) {
 
 TEST_F(Interruption, SignalMidRunStopsReleasesTheKeypadAndWritesTheReport) {
     Ecrit(dossier / "s.csv", Csv(30, "0.5"));
-    for (int signal : {SIGINT, SIGTERM}) {
+    // A closed terminal or a dropped ssh session (SIGHUP) and the quit key (SIGQUIT) too.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(signal);
         supply.clearLog();
         const pid_t pid = Lance({"--port", supply.devicePath(), "--rapport", "rapport.csv",
@@ -462,6 +502,339 @@ TEST_F(PortTenu, SecondRunnerGetsStatus2AndTheFirstGoesOn) {
     ASSERT_EQ(rangees.size(), 6u);
     for (const auto& r : rangees) EXPECT_EQ(r[7], "accepte");
     EXPECT_EQ(Consignes().size(), 6u);
+}
+
+class RapportRun : public Run {};
+class CourtCircuit : public Run {};
+class Retenue : public Run {};
+class Connexion : public Run {};
+class ScpiArret : public Run {};
+
+// A report that cannot be written is known before the port opens: status 1, the reason named,
+// not one byte on the line, and whatever was at that path left as it was.
+TEST_F(RapportRun, UnwritableTargetIsStatus1BeforeAnythingIsSent) {
+    Ecrit(dossier / "s.csv", Csv(3, "0.1"));
+    Ecrit(dossier / "lecture-seule.csv", "garder\n");
+    chmod((dossier / "lecture-seule.csv").c_str(), 0444);
+    fs::create_directory(dossier / "dossier");
+    Ecrit(dossier / "cible.csv", "garder\n");
+    // Another user's link, as one left in a shared folder such as /tmp.
+    fs::create_symlink(dossier / "cible.csv", dossier / "lien.csv");
+    const bool racine = geteuid() == 0;
+    if (racine) {
+        ASSERT_EQ(lchown((dossier / "lien.csv").c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(mkfifo((dossier / "tube").c_str(), 0644), 0);
+    struct Cas {
+        const char* rapport;
+        const char* message;
+    };
+    std::vector<Cas> cas = {
+        {"absent/r.csv", "No such file or directory"},
+        {"dossier", "c'est un dossier"},
+        {"lecture-seule.csv", "lecture seule"},
+        {"s.csv", "fichier de séquence lui-même"},
+        {"./s.csv", "fichier de séquence lui-même"},
+        {"tube", "pas un fichier ordinaire"},  // and no wait for a reader
+    };
+    if (racine) cas.push_back({"lien.csv", "lien symbolique d'un autre utilisateur"});
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.rapport);
+        EXPECT_EQ(Execute({"--port", supply.devicePath(), "--rapport", c.rapport, "s.csv"}), 1);
+        EXPECT_NE(Erreur().find(std::string("--rapport ") + c.rapport + " : "), std::string::npos)
+            << Erreur();
+        EXPECT_NE(Erreur().find(c.message), std::string::npos) << Erreur();
+    }
+    EXPECT_EQ(supply.rawReceived(), "");
+    EXPECT_EQ(Lit(dossier / "s.csv"), Csv(3, "0.1"));
+    EXPECT_EQ(Lit(dossier / "lecture-seule.csv"), "garder\n");
+    EXPECT_EQ(Lit(dossier / "cible.csv"), "garder\n");
+    EXPECT_FALSE(fs::exists(dossier / "absent"));
+}
+
+// Killed mid-run, the program leaves a report that parses: the header, then whole rows, each
+// one a setpoint the supply received, in order (the one in flight may lack its row).
+TEST_F(RapportRun, KilledMidRunLeavesAValidCsvOfEveryRowSoFar) {
+    Ecrit(dossier / "s.csv", Csv(30, "0.1"));
+    const pid_t pid = Lance({"--port", supply.devicePath(), "--rapport", "rapport.csv", "s.csv"});
+    ASSERT_TRUE(Attend([&] { return Consignes().size() >= 5; }));
+    kill(pid, SIGKILL);
+    EXPECT_EQ(Fin(pid), 200 + SIGKILL);
+    const std::string csv = Rapport();
+    ASSERT_FALSE(csv.empty());
+    EXPECT_EQ(csv.back(), '\n');
+    const auto rangees = Rangees(csv);
+    const std::vector<std::string> recues = Consignes();
+    ASSERT_GE(rangees.size() + 1, recues.size());
+    ASSERT_LE(rangees.size(), recues.size());
+    for (const auto& r : rangees) EXPECT_EQ(r.size(), 10u);
+    EXPECT_EQ(CommandesDesRangees(rangees),
+              std::vector<std::string>(recues.begin(), recues.begin() + rangees.size()));
+}
+
+// The disk fills up mid-run: one message naming the file and the reason, the run goes on to
+// its end, the file keeps its whole rows so far, and the status is none of a clean run's.
+TEST_F(RapportRun, DiskFullMidRunSaysItOnceGoesOnAndEndsWithStatus4) {
+    Ecrit(dossier / "s.csv", Csv(8, "0.1"));
+    limiteFichiers = 400;  // the header and a few rows
+    EXPECT_EQ(Execute({"--port", supply.devicePath(), "--rapport", "rapport.csv", "s.csv"}), 4);
+    limiteFichiers = 0;
+    const std::string erreur = Erreur();
+    const std::string message =
+        "rapport.csv : écriture du rapport impossible (" + std::string(std::strerror(EFBIG)) + ")";
+    const std::size_t premier = erreur.find(message);
+    ASSERT_NE(premier, std::string::npos) << erreur;
+    EXPECT_EQ(erreur.find(message, premier + 1), std::string::npos) << erreur;
+    EXPECT_EQ(Consignes().size(), 8u);
+    EXPECT_EQ(supply.commands().back(), "v");
+    const std::string csv = Rapport();
+    ASSERT_FALSE(csv.empty());
+    EXPECT_EQ(csv.back(), '\n');
+    const auto rangees = Rangees(csv);
+    ASSERT_GT(rangees.size(), 0u);
+    ASSERT_LT(rangees.size(), 8u);
+    const std::vector<std::string> recues = Consignes();
+    EXPECT_EQ(CommandesDesRangees(rangees),
+              std::vector<std::string>(recues.begin(), recues.begin() + rangees.size()));
+    EXPECT_NE(erreur.find("il s'arrête à " + std::to_string(rangees.size()) + " lignes"),
+              std::string::npos)
+        << erreur;
+}
+
+// B shorted once A's first setpoint is in, in a run of two cycles of A, B, C.
+TEST_F(CourtCircuit, MidRunStopsTheRunUnlessAskedToGoOn) {
+    Ecrit(dossier / "s.csv", Csv(3, "0.1"));
+    struct Cas {
+        bool continuer;
+        std::vector<std::string> consignes;
+        std::vector<std::string> issues;
+    };
+    const Cas cas[] = {
+        // Stopped at the short: the keypad freed, then the final state.
+        {false, {"B+1e", "A+00"}, {"accepte", "court-circuit"}},
+        {true,
+         {"B+1e", "C-19", "A+0a", "B+1e", "C-19", "A+00"},
+         {"accepte", "court-circuit", "accepte", "accepte", "court-circuit", "accepte"}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.continuer);
+        supply.stop();
+        supply.with([](alimsim::Engine& e) {
+            e.state() = {};
+            e.clearLog();
+        });
+        ASSERT_TRUE(supply.start());
+        supply.setOnCommand([&] {
+            if (supply.commands().back() == "A+0a")
+                supply.with([](alimsim::Engine& e) { e.state().shortMask = 2; });
+        });
+        std::vector<std::string> args = {"--port",    supply.devicePath(), "--boucle",     "2",
+                                         "--rapport", "rapport.csv",       "--etat-final", "A=0",
+                                         "s.csv"};
+        if (c.continuer) args.insert(args.begin(), "--continue-sur-court-circuit");
+        EXPECT_EQ(Execute(args), 3) << Erreur();
+        supply.setOnCommand(nullptr);
+        std::vector<std::string> consignes = {"A+0a"};
+        consignes.insert(consignes.end(), c.consignes.begin(), c.consignes.end());
+        EXPECT_EQ(Consignes(), consignes);
+        const auto rangees = Rangees(Rapport(), true);
+        std::vector<std::string> issues;
+        for (const auto& r : rangees) issues.push_back(r.at(7));
+        EXPECT_EQ(issues, c.issues);
+        EXPECT_FALSE(supply.with([](alimsim::Engine& e) { return e.state().keypadLocked; }));
+        EXPECT_EQ(Erreur().find("court-circuit sur la sortie B, ligne 2") != std::string::npos,
+                  !c.continuer)
+            << Erreur();
+    }
+}
+
+// Held up mid-run, six steps' worth, by a stopped process or by a supply slow to answer for a
+// while: the run goes on with the next event and each later one a full step after the one
+// before. What the program decided, read from its own report.
+TEST_F(Retenue, StallMovesTheTimeBaseInsteadOfBursting) {
+    constexpr int64_t kPasMs = 200;
+    constexpr int kTenueMs = 1200;
+    Ecrit(dossier / "s.csv", Csv(16, "0.2"));
+    struct Cas {
+        const char* nom;
+        bool arretProcessus;  // else six exchanges of 300 ms once three setpoints are in
+        int64_t retenuMin;    // of the hold, what the run must have absorbed at least
+    };
+    const Cas cas[] = {
+        {"SIGSTOP then SIGCONT", true, kTenueMs - kPasMs},
+        // 1.8 s of exchanges over four steps, less what fell short of a step and was caught up.
+        {"slow supply", false, 3 * kPasMs},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        supply.stop();
+        supply.with([](alimsim::Engine& e) {
+            e.state() = {};
+            e.clearLog();
+        });
+        ASSERT_TRUE(supply.start());
+        int lentes = -1;  // answers still to delay, once started
+        if (!c.arretProcessus)
+            supply.setOnCommand([&] {
+                // Called once each answer is out: the delay applies from the next command on.
+                if (lentes < 0 && Consignes().size() == 3) lentes = 6;
+                if (lentes >= 0)
+                    supply.with([&](alimsim::Engine& e) {
+                        e.faults().answerDelayMs = lentes-- > 0 ? 300 : 0;
+                    });
+            });
+        const pid_t pid =
+            Lance({"--port", supply.devicePath(), "--rapport", "rapport.csv", "s.csv"});
+        if (c.arretProcessus) {
+            ASSERT_TRUE(Attend([&] { return Consignes().size() >= 3; }));
+            kill(pid, SIGSTOP);
+            std::this_thread::sleep_for(std::chrono::milliseconds(kTenueMs));
+            kill(pid, SIGCONT);
+        }
+        ASSERT_EQ(Fin(pid), 0) << Erreur();
+        supply.setOnCommand(nullptr);
+        const auto rangees = Rangees(Rapport());
+        ASSERT_EQ(rangees.size(), 16u);
+        struct Rangee {
+            int64_t prevu, envoye, retenu;
+        };
+        std::vector<Rangee> r;
+        for (const auto& l : rangees) {
+            EXPECT_EQ(l.at(7), "accepte");
+            r.push_back({std::stoll(l.at(3)), std::stoll(l.at(4)), std::stoll(l.at(9))});
+        }
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(r[i].prevu, kPasMs * static_cast<int64_t>(i));  // the plan stays the file's
+            // Never before its moment on the moved time base, and never a whole step after it:
+            // lateness of a step or more moves the base instead of being caught up.
+            const int64_t retard = r[i].envoye - (r[i].prevu + r[i].retenu);
+            EXPECT_GE(retard, 0);
+            EXPECT_LT(retard, kPasMs);
+            if (i + 1 < r.size()) {
+                EXPECT_GE(r[i + 1].retenu, r[i].retenu);
+                EXPECT_GE(r[i + 1].envoye - r[i].envoye, kPasMs - retard);
+            }
+        }
+        EXPECT_GE(r.back().retenu, c.retenuMin);
+        EXPECT_NE(Erreur().find(", retenu " + std::to_string(r.back().retenu) + " ms"),
+                  std::string::npos)
+            << Erreur();
+    }
+}
+
+// SIGINT while a slow supply (300 ms an answer) is connected to: the exchange in progress ends,
+// then nothing more is sent but the release of a keypad the program itself locked.
+TEST_F(Connexion, SignalDuringTheConnectStopsAfterTheExchangeInProgress) {
+    Ecrit(dossier / "s.csv", Csv(3, "0.1"));
+    // The supply restarts for each case, maybe on another device: --port is added then.
+    struct Cas {
+        std::vector<std::string> args;
+        const char* pendant;  // the exchange the signal lands in
+        std::vector<std::string> envoyees;
+    };
+    const Cas cas[] = {
+        {{"--rapport", "rapport.csv", "s.csv"}, "r?", {"r?"}},
+        {{"s.csv"}, "B?", {"r?", "A?", "B?"}},
+        // The lock answered and made: freed again.
+        {{"s.csv"}, "v?", {"r?", "A?", "B?", "C?", "s?", "v?", "v", "v?", "v"}},
+        {{"--scpi=0"}, "A?", {"r?", "A?"}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.pendant);
+        supply.stop();
+        supply.with([](alimsim::Engine& e) {
+            e.state() = {};
+            e.clearLog();
+            e.faults().answerDelayMs = 300;
+        });
+        ASSERT_TRUE(supply.start());
+        std::vector<std::string> args = {"--port", supply.devicePath()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const pid_t pid = Lance(args);
+        ASSERT_TRUE(Attend(
+            [&] {
+                const std::vector<std::string> r = supply.commands();
+                return !r.empty() && r.back() == c.pendant;
+            },
+            20000))
+            << ::testing::PrintToString(supply.commands()) << Erreur() << Sortie();
+        kill(pid, SIGINT);
+        EXPECT_EQ(Fin(pid), 130) << Erreur();
+        EXPECT_EQ(supply.commands(), c.envoyees);
+        EXPECT_FALSE(supply.with([](alimsim::Engine& e) { return e.state().keypadLocked; }));
+        EXPECT_NE(Erreur().find("interrompu"), std::string::npos) << Erreur();
+    }
+    EXPECT_EQ(Rangees(Rapport()).size(), 0u);
+}
+
+// Clients that keep locking the keypad and setting B while a signal ends the server: they are
+// closed before the keypad is freed, so the release is the last thing the supply receives.
+TEST_F(ScpiArret, SignalClosesTheClientsBeforeTheKeypadIsFreed) {
+    for (int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(signal);
+        supply.stop();
+        supply.with([](alimsim::Engine& e) {
+            e.state() = {};
+            e.clearLog();
+        });
+        ASSERT_TRUE(supply.start());
+        int tube[2];
+        ASSERT_EQ(pipe2(tube, O_CLOEXEC), 0);
+        const pid_t pid = Lance({"--scpi=0", "--port", supply.devicePath()}, "run", tube[1]);
+        close(tube[1]);
+        std::string ligne;
+        for (char o = 0; read(tube[0], &o, 1) == 1 && o != '\n';) ligne += o;
+        close(tube[0]);
+        ASSERT_EQ(ligne.rfind("SCPI 127.0.0.1:", 0), 0u) << ligne << Erreur();
+        const uint16_t port = static_cast<uint16_t>(std::atoi(ligne.c_str() + 15));
+        std::atomic<int> fermes{0};
+        std::atomic<bool> fin{false};
+        std::vector<std::thread> clients;
+        for (int i = 0; i < 3; ++i)
+            clients.emplace_back([&] {
+                const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_in a{};
+                a.sin_family = AF_INET;
+                a.sin_port = htons(port);
+                a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+                    const std::string l = "SYST:KLOC ON;APPL B,4.1\n";
+                    while (!fin && send(fd, l.data(), l.size(), MSG_NOSIGNAL) > 0) {
+                        // Answers are read as they come, so no client is a slow reader.
+                        pollfd p{fd, POLLIN, 0};
+                        char octets[512];
+                        if (poll(&p, 1, 5) > 0 && recv(fd, octets, sizeof octets, 0) <= 0) {
+                            ++fermes;
+                            break;
+                        }
+                    }
+                }
+                close(fd);
+            });
+        const auto consignesB = [&] {
+            std::size_t n = 0;
+            for (const std::string& x : supply.commands()) n += x == "B+29";
+            return n;
+        };
+        const bool envoient = Attend([&] { return consignesB() >= 6; });
+        kill(pid, signal);
+        const int statut = Fin(pid);
+        fin = true;
+        for (std::thread& t : clients) t.join();
+        ASSERT_TRUE(envoient);
+        EXPECT_EQ(statut, 0) << Erreur();
+        EXPECT_EQ(fermes, 3);
+        // What the program wrote before it ended may still be on its way through the line.
+        EXPECT_TRUE(Attend(
+            [&] {
+                const std::vector<std::string> c = supply.commands();
+                return c.size() >= 2 && c.back() == "v" && c[c.size() - 2] == "v?" &&
+                       !supply.with([](alimsim::Engine& e) { return e.state().keypadLocked; });
+            },
+            3000))
+            << supply.commands().back();
+    }
 }
 
 }  // namespace
