@@ -62,6 +62,9 @@ class TForm1 : public QMainWindow {
     // The supply's answer to the identify command at the last connect, its prompt removed.
     char IdentiteAlim[TRESSEL_BUFFER_SIZE] = {};
     bool confcomLu = false;
+    // Remote commands under way on the window's thread, counted by the remote target around
+    // each one: a lost link they meet is told after their answer, from the event loop.
+    int AppelsDistants = 0;
 
     // --- Display modules (panel/modules.cpp builds them, panel/vues.cpp draws them) ---
     MODULE3AFFICHEURS* moduleA = nullptr;
@@ -343,6 +346,8 @@ class TForm1 : public QMainWindow {
     // How often an end on a signal looks whether the boxes it closed have let their code go on.
     static constexpr int kAttenteFinMs = 20;
     bool boitePerteOuverte_ = false;  // the lost-link box is up: one box for one lost link
+    bool boitePerteDue_ = false;      // a remote command lost the link: its box is on its way
+    void MontreBoitePerte();
     // Whether the lost link being handled is to be followed by reconnection attempts: the link
     // was up, or an attempt was connecting, and the setting is on.
     bool ReconnexionVoulue() const;

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <array>
 #include <cstring>
@@ -122,16 +123,37 @@ bool TForm1::TraiteErreurComm(int code) {
     Form7->Timer1->setEnabled(false);
     // The watch would only meet the dead line again while the box is up.
     TimerIcc->setEnabled(false);
-    // An attempt to reconnect fails quietly: the loss has been told once.
-    if (!tentativeEnCours_) {
-        boitePerteOuverte_ = true;
-        Boite("L'alimentation n'est pas connectée ! Vérifier les connections",
-              "Erreur de communication");
-        boitePerteOuverte_ = false;
+    // With reconnection on, nobody needs to be at the screen: the attempts start at once and
+    // the status bar tells the loss ("Reconnexion..."), no box waits for a click. An attempt to
+    // reconnect fails quietly as well.
+    if (reprise || tentativeEnCours_) {
+        FermeCommunication();
+        if (reprise) DemarreReconnexion();
+        return true;
     }
+    // A remote command's own answer goes out before the box: shown from the event loop, the box
+    // holds no client (each then gets its answer at once, "boîte ouverte" or "non connectée").
+    if (AppelsDistants > 0) {
+        FermeCommunication();
+        if (!boitePerteDue_) {
+            boitePerteDue_ = true;
+            QTimer::singleShot(0, this, [this] {
+                boitePerteDue_ = false;
+                MontreBoitePerte();
+            });
+        }
+        return true;
+    }
+    MontreBoitePerte();
     FermeCommunication();
-    if (reprise) DemarreReconnexion();
     return true;
+}
+
+void TForm1::MontreBoitePerte() {
+    boitePerteOuverte_ = true;
+    Boite("L'alimentation n'est pas connectée ! Vérifier les connections",
+          "Erreur de communication");
+    boitePerteOuverte_ = false;
 }
 
 void TForm1::OuvreCommunication() {

@@ -580,14 +580,16 @@ class Reconnexion : public Programme {
         ASSERT_NO_FATAL_FAILURE(Pointe(supply.devicePath()));
         setenv("ONDRAL_COM1", lien_.c_str(), 1);
         ASSERT_NO_FATAL_FAILURE(EcritReglages(reconnexion, securite));
+        reconnexion_ = reconnexion;
         boxes.clear();
         ASSERT_NO_FATAL_FAILURE(Connecte());
     }
-    // The line hangs up and the next exchange finds it gone: the one box.
+    // The line hangs up and the next exchange finds it gone: the one box, or with reconnection
+    // on none (nobody needs to be at the screen for the attempts), its status bar saying so.
     void Perd() {
         supply.hangUp();
         Form1->ButtonVerrou->click();
-        ASSERT_EQ(Textes(boxes), Cmds{kPerdue});
+        ASSERT_EQ(Textes(boxes), reconnexion_ ? Cmds{} : Cmds{kPerdue});
         ASSERT_EQ(Form1->Connecte, 0);
     }
     // Plugged in again: a new line behind the same name, silent or answering, its log empty.
@@ -603,9 +605,10 @@ class Reconnexion : public Programme {
     static bool Essaie() { return Form1->TimerReconnexion->enabled(); }
 
     std::string lien_;
+    bool reconnexion_ = false;
 };
 
-TEST_F(Reconnexion, LostLinkIsToldOnceThenThePortIsTriedQuietlyUntilTheSupplyAnswers) {
+TEST_F(Reconnexion, LostLinkIsToldByTheStatusBarThenThePortIsTriedQuietlyUntilTheSupplyAnswers) {
     ASSERT_NO_FATAL_FAILURE(Recommence(true));
     const std::string ancien = supply.devicePath();
     ASSERT_NO_FATAL_FAILURE(Perd());
@@ -619,7 +622,7 @@ TEST_F(Reconnexion, LostLinkIsToldOnceThenThePortIsTriedQuietlyUntilTheSupplyAns
     ASSERT_EQ(unlink(lien_.c_str()), 0);
     ASSERT_TRUE(Attend([] { return Form1->TentativesReconnexion >= 2; }, 20000));
     EXPECT_LT(PartCpuAuRepos(1500), 0.25);
-    EXPECT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(boxes.count(), 0u);
     EXPECT_EQ(Form1->StatusBar->panneau(1).toStdString(), "Reconnexion...");
 
     // Plugged in but silent: each attempt asks and leaves the port closed.
@@ -629,7 +632,7 @@ TEST_F(Reconnexion, LostLinkIsToldOnceThenThePortIsTriedQuietlyUntilTheSupplyAns
     // Between two attempts, the port is closed again.
     ASSERT_TRUE(Attend([] { return !Form1->SondeEnCours(); }, 5000));
     EXPECT_EQ(DescripteursSur(supply.devicePath()), 1);  // the supply's own side only
-    EXPECT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(boxes.count(), 0u);
     EXPECT_EQ(Form1->Connecte, 0);
     EXPECT_EQ(Form1->StatusBar->panneau(1).toStdString(), "Reconnexion...");
 
@@ -643,7 +646,7 @@ TEST_F(Reconnexion, LostLinkIsToldOnceThenThePortIsTriedQuietlyUntilTheSupplyAns
     ASSERT_TRUE(Attend([&] { return Commandes().size() >= 5; }, 20000));
     const Cmds tentees = Commandes();
     EXPECT_EQ(Cmds(tentees.begin(), tentees.begin() + 3), (Cmds{"r?", "r?", "A?"}));
-    EXPECT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(boxes.count(), 0u);
     EXPECT_EQ(Form1->Connecte, 0);
     EXPECT_TRUE(Essaie());
 
@@ -654,7 +657,7 @@ TEST_F(Reconnexion, LostLinkIsToldOnceThenThePortIsTriedQuietlyUntilTheSupplyAns
         return 0;
     });
     ASSERT_TRUE(Attend([] { return Form1->Connecte == 1; }, 20000));
-    EXPECT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(boxes.count(), 0u);
     EXPECT_EQ(Commandes(), (Cmds{"r?", "r?", "A?", "B?", "C?", "s?", "A?", "v?"}));
     EXPECT_EQ(Form1->StatusBar->panneau(1).toStdString(), "Connectée sur Com1:");
     EXPECT_FALSE(Essaie());
@@ -699,7 +702,7 @@ TEST_F(Reconnexion, ADeviceThatIsNotTheSupplyIsNeverConnected) {
         const Cmds recues = Commandes();
         EXPECT_GE(recues.size(), 2u);
         for (const std::string& r : recues) EXPECT_EQ(r, "r?");
-        EXPECT_EQ(Textes(boxes), Cmds{kPerdue});
+        EXPECT_EQ(Textes(boxes), Cmds{});
         EXPECT_TRUE(Essaie());
         EXPECT_EQ(Form1->StatusBar->panneau(1).toStdString(), "Reconnexion...");
     }
@@ -735,7 +738,7 @@ TEST_F(Reconnexion, ClosingConfiguringOpeningOrQuittingEndsTheAttempts) {
     const struct {
         const char* nom;
         void (*action)();
-        Cmds boites;  // beyond the lost link's
+        Cmds boites;  // what the action itself shows
     } cas[] = {
         {"Fermer le port", [] { Form1->MenuCommFermer->trigger(); }, {}},
         {"Configurer",
@@ -758,7 +761,7 @@ TEST_F(Reconnexion, ClosingConfiguringOpeningOrQuittingEndsTheAttempts) {
         ASSERT_EQ(unlink(lien_.c_str()), 0);
         c.action();
         EXPECT_FALSE(Essaie());
-        Cmds attendues = {kPerdue};
+        Cmds attendues;
         attendues.insert(attendues.end(), c.boites.begin(), c.boites.end());
         EXPECT_EQ(Textes(boxes), attendues);
         EXPECT_EQ(Form1->StatusBar->panneau(1).toStdString(), "Non connectée");
@@ -800,7 +803,7 @@ TEST_F(Reconnexion, RunStoppedByTheLossStaysStoppedAfterReconnecting) {
     ASSERT_TRUE(Attend([&] { return !Consignes(Commandes()).empty(); }, 10000));
     supply.hangUp();
     ASSERT_TRUE(Attend([] { return Form1->Connecte == 0; }, 20000));
-    EXPECT_EQ(Textes(boxes), Cmds{kPerdue});
+    EXPECT_EQ(Textes(boxes), Cmds{});
     EXPECT_FALSE(Form7->Timer->enabled());
 
     ASSERT_NO_FATAL_FAILURE(Revient(false));
@@ -809,5 +812,5 @@ TEST_F(Reconnexion, RunStoppedByTheLossStaysStoppedAfterReconnecting) {
     EXPECT_FALSE(Form7->Timer->enabled());
     EXPECT_TRUE(Form7->ButtonDepartSequence->isEnabled());
     EXPECT_TRUE(Consignes(Commandes()).empty());
-    EXPECT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(boxes.count(), 0u);
 }
