@@ -41,6 +41,10 @@ class CIBLESESSION : public CIBLESCPI {
   private:
     // The record of output `lettre`, 0 standing for the selected one; null for no output.
     SORTIEALIM* Sortie(char lettre);
+    // Before each exchange of a remote command: the program's step that is due goes first, so
+    // that a command never delays it by more than the exchange under way; the exchange is
+    // counted (a line runs one exchange per pass). False when the link is lost by then.
+    bool AvantEchange();
     // LiaisonPerdue, told once on standard error with where it happened.
     ISSUESCPI Perte(const std::string& ou);
 

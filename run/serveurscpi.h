@@ -1,12 +1,16 @@
 // The windowless SCPI server: plain TCP on POSIX sockets, one poll per pass, up to
 // kClientsScpiMax clients each with its own error queue. It only moves bytes: lines are cut by
-// PrendOctets and run by ExecuteLigne on the target, a few per client and pass, so a client that
-// floods waits its turn and one that never reads its answers is dropped instead of blocking.
+// PrendOctets and run by PoursuitLigne on the target, a few per client and pass and at most one
+// exchange with the supply per client and pass, so a client that floods waits its turn and one
+// that never reads its answers is dropped instead of blocking. A client that closes its sending
+// side still gets every answer, then is closed; a newcomer that finds every slot taken gets one
+// line saying so (unless a client silent for kSilenceMaxClientMs gives up its slot).
 #pragma once
 #include <signal.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,12 +21,18 @@
 constexpr size_t kEntreeClientScpi = 4096;
 // Answers held for a client that does not read them; past this it is dropped.
 constexpr size_t kSortieMaxClientScpi = 65536;
+// A newcomer told the server is full: what it sends meanwhile is read and dropped for this long
+// at most, so that its close is a clean one and the line is not lost to a reset.
+constexpr int64_t kAttenteRefusMs = 1000;
+constexpr int kRefusMax = 8;
 
 // What one pass did, per client slot (slots keep their number while the client stays).
 struct BILANPASSE {
     bool interrompu = false;  // a signal ended the wait
     bool lu[kClientsScpiMax] = {};
-    int lignes[kClientsScpiMax] = {};  // lines run
+    int lignes[kClientsScpiMax] = {};    // lines run to their end
+    int echanges[kClientsScpiMax] = {};  // exchanges its commands made
+    int refuses = 0;                     // newcomers told the server is full
 };
 
 // True for 127.0.0.0/8, ::1 and IPv4-mapped loopback: the address a server may take unasked.
@@ -49,14 +59,25 @@ class SERVEURSCPI {
     BILANPASSE Passe(int64_t delaiMs, const sigset_t* masque = nullptr);
     // Clients connected; a new one takes the lowest free slot.
     [[nodiscard]] int NombreClients() const;
+    // Every client closed at once, and the listening socket.
     void Ferme();
+    // The clock silences are measured on (MonotonicMs unless a test gives another).
+    void RegleHorloge(std::function<int64_t()> horloge) { horloge_ = std::move(horloge); }
 
   private:
     struct CLIENT;
-    void Accepte();
-    void Lit(int i, BILANPASSE& bilan);
+    struct REFUS {
+        int fd = -1;
+        int64_t finMs = 0;
+    };
+    void Accepte(BILANPASSE& bilan);
+    void Refuse(int fd);
+    void Vide(REFUS& r, bool lisible);
+    void Lit(int i, BILANPASSE* bilan);
     void Execute(int i, BILANPASSE& bilan);
     void Ecrit(int i);
+    // Closes the client that has read its last answer after closing its side.
+    void Termine(int i);
     void Congedie(int i, const char* raison);
 
     CIBLESCPI& cible_;
@@ -64,4 +85,6 @@ class SERVEURSCPI {
     uint16_t port_ = 0;
     std::string adresse_;
     std::unique_ptr<CLIENT[]> clients_;  // kClientsScpiMax slots
+    REFUS refus_[kRefusMax];
+    std::function<int64_t()> horloge_;
 };
