@@ -21,10 +21,6 @@
 constexpr size_t kEntreeClientScpi = 4096;
 // Answers held for a client that does not read them; past this it is dropped.
 constexpr size_t kSortieMaxClientScpi = 65536;
-// A newcomer told the server is full: what it sends meanwhile is read and dropped for this long
-// at most, so that its close is a clean one and the line is not lost to a reset.
-constexpr int64_t kAttenteRefusMs = 1000;
-constexpr int kRefusMax = 8;
 
 // What one pass did, per client slot (slots keep their number while the client stays).
 struct BILANPASSE {

@@ -21,6 +21,11 @@ constexpr int kLignesParPasse = 4;
 // A client that has sent nothing, and has nothing under way, for this long gives up its slot
 // when a newcomer finds every slot taken.
 constexpr int64_t kSilenceMaxClientMs = 60000;
+// A newcomer told the server is full: what it sends meanwhile is read and dropped for this long
+// at most, so that the close is a clean one and the line is not lost to a reset; this many at
+// once, the others closed at once.
+constexpr int64_t kAttenteRefusMs = 1000;
+constexpr int kRefusMax = 8;
 
 // Error codes: the standard's negative ones, the device's own positive.
 enum CodeErreurScpi : int16_t {
