@@ -898,6 +898,10 @@ TEST_F(DistanceServeur, ClientsThatSendAndCloseAtOnceGetEveryAnswer) {
         SCOPED_TRACE(tour);
         ClientBrut c(Serveur->Port());
         ASSERT_TRUE(c.Connecte());
+        // Taken in before it sends, or sending before the server has even seen it.
+        if (tour % 2 == 0) {
+            ASSERT_TRUE(Pompe([] { return Serveur->NombreClients() == 1; }));
+        }
         c.Envoie("*IDN?\nAPPL? B\nMEAS? B\nAPPL C,1\n");
         c.FinEnvoi();
         EXPECT_EQ(c.Ligne().rfind("Kalvor,Ondral,", 0), 0u);
