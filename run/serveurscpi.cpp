@@ -249,11 +249,11 @@ void SERVEURSCPI::Lit(int i, BILANPASSE* bilan) {
     }
 }
 
-void SERVEURSCPI::Execute(int i, BILANPASSE& bilan) {
+void SERVEURSCPI::Execute(int i, BILANPASSE& bilan, bool sansEchange) {
     CLIENT& c = clients_[i];
     const uint64_t avant = cible_.echanges;
-    // Its lines until one made an exchange: the rest of that line, and the lines after it, wait
-    // for the next pass.
+    // Its lines until one made an exchange (or, `sansEchange`, until one would): the rest of
+    // that line, and the lines after it, wait.
     while (bilan.lignes[i] < kLignesParPasse && cible_.echanges == avant) {
         if (!c.scpi.enCours) {
             if (c.debut >= c.fin) break;
@@ -271,7 +271,7 @@ void SERVEURSCPI::Execute(int i, BILANPASSE& bilan) {
                 continue;
             }
         }
-        if (!PoursuitLigne(c.scpi, cible_, c.reponse)) continue;
+        if (!PoursuitLigne(c.scpi, cible_, c.reponse, sansEchange)) break;
         ++bilan.lignes[i];
         c.sortie += c.reponse;
         c.reponse.clear();
@@ -350,9 +350,26 @@ BILANPASSE SERVEURSCPI::Passe(int64_t delaiMs, const sigset_t* masque) {
     for (int k = 0; k < kRefusMax; ++k)
         if (placeRefus[k] >= 0 && refus_[k].fd >= 0)
             Vide(refus_[k], (fds[placeRefus[k]].revents & (POLLIN | POLLHUP | POLLERR)) != 0);
+    // What needs no exchange, for every client; one client's exchange, in turn; then again what
+    // came meanwhile and needs none: the supply has one remote exchange per pass, and a query
+    // that needs none waits for one exchange at most.
+    for (int i = 0; i < kClientsScpiMax; ++i)
+        if (clients_[i].fd >= 0) Execute(i, bilan, true);
+    const uint64_t avant = cible_.echanges;
+    for (int k = 0; k < kClientsScpiMax; ++k) {
+        const int i = (suivant_ + k) % kClientsScpiMax;
+        const CLIENT& c = clients_[i];
+        if (c.fd < 0 || (c.debut == c.fin && !c.scpi.enCours)) continue;
+        suivant_ = (i + 1) % kClientsScpiMax;
+        Execute(i, bilan, false);
+        break;
+    }
+    if (cible_.echanges != avant)
+        for (int i = 0; i < kClientsScpiMax; ++i) {
+            Lit(i, &bilan);
+            if (clients_[i].fd >= 0) Execute(i, bilan, true);
+        }
     for (int i = 0; i < kClientsScpiMax; ++i) {
-        if (clients_[i].fd < 0) continue;
-        Execute(i, bilan);
         if (clients_[i].fd < 0) continue;
         Ecrit(i);
         const CLIENT& c = clients_[i];

@@ -1,7 +1,8 @@
 // The windowless SCPI server: plain TCP on POSIX sockets, one poll per pass, up to
 // kClientsScpiMax clients each with its own error queue. It only moves bytes: lines are cut by
-// PrendOctets and run by PoursuitLigne on the target, a few per client and pass and at most one
-// exchange with the supply per client and pass, so a client that floods waits its turn and one
+// PrendOctets and run by PoursuitLigne on the target, a few per client and pass and one remote
+// exchange with the supply per pass, the clients in turn, so a client that floods waits its turn
+// and one
 // that never reads its answers is dropped instead of blocking. A client that closes its sending
 // side still gets every answer, then is closed; a newcomer that finds every slot taken gets one
 // line saying so (unless a client silent for kSilenceMaxClientMs gives up its slot).
@@ -50,8 +51,8 @@ class SERVEURSCPI {
 
     // One pass: waits for a client, for at most `delaiMs` (-1: no limit; none when a client's
     // lines are waiting), with the signal mask `masque` in force during the wait (null: as it
-    // is); then takes new clients, reads, runs up to kLignesParPasse lines of each client and
-    // writes the answers.
+    // is); then reads, takes new clients, runs up to kLignesParPasse lines of each client (what
+    // needs the supply one client at a time, one exchange a pass) and writes the answers.
     BILANPASSE Passe(int64_t delaiMs, const sigset_t* masque = nullptr);
     // Clients connected; a new one takes the lowest free slot.
     [[nodiscard]] int NombreClients() const;
@@ -70,7 +71,7 @@ class SERVEURSCPI {
     void Refuse(int fd);
     void Vide(REFUS& r, bool lisible);
     void Lit(int i, BILANPASSE* bilan);
-    void Execute(int i, BILANPASSE& bilan);
+    void Execute(int i, BILANPASSE& bilan, bool sansEchange);
     void Ecrit(int i);
     // Closes the client that has read its last answer after closing its side.
     void Termine(int i);
@@ -82,5 +83,6 @@ class SERVEURSCPI {
     std::string adresse_;
     std::unique_ptr<CLIENT[]> clients_;  // kClientsScpiMax slots
     REFUS refus_[kRefusMax];
+    int suivant_ = 0;  // the client whose turn it is to exchange
     std::function<int64_t()> horloge_;
 };

@@ -725,10 +725,35 @@ int16_t AnalyseCommande(const char* texte, size_t n, COMMANDESCPI& c) {
 
 namespace {
 
-// Runs `ligne` from `position` on: every command, or up to and including the first that made
-// an exchange when `parEchange`. True when the line is done (its LF then added when it answered).
-bool Parcourt(CLIENTSCPI& c, string_view ligne, uint32_t& position, bool& repondu,
-              CIBLESCPI& cible, bool parEchange, std::string& reponse) {
+// Whether a command's operation exchanges with the supply (a lost link or a missing port may
+// spare it, never the other way round).
+bool DemandeEchange(ORDRESCPI ordre) {
+    switch (ordre) {
+        case ORDRESCPI::Selectionne:
+        case ORDRESCPI::Tension:
+        case ORDRESCPI::Applique:
+        case ORDRESCPI::MesureQ:
+        case ORDRESCPI::DeclencheQ:
+        case ORDRESCPI::Verrou:
+        case ORDRESCPI::VerrouQ:
+        case ORDRESCPI::Memorise:
+        case ORDRESCPI::Programme:
+            return true;
+        default:
+            return false;
+    }
+}
+
+enum class PARCOURS : int8_t {
+    Tout,         // every command
+    UnEchange,    // up to and including the first that made an exchange
+    SansEchange,  // up to the first that would make one, left for a later call
+};
+
+// Runs `ligne` from `position` on, as `parcours` says. True when the line is done (its LF then
+// added when it answered).
+bool Parcourt(CLIENTSCPI& c, string_view ligne, uint32_t& position, bool& repondu, CIBLESCPI& cible,
+              PARCOURS parcours, std::string& reponse) {
     string_view reste = ligne.substr(position < ligne.size() ? position : ligne.size());
     bool fini = true;
     while (true) {
@@ -752,6 +777,10 @@ bool Parcourt(CLIENTSCPI& c, string_view ligne, uint32_t& position, bool& repond
                 AjouteErreur(c, e);
                 break;
             }
+            if (parcours == PARCOURS::SansEchange && DemandeEchange(commande.ordre)) {
+                fini = false;
+                break;
+            }
             std::string un;
             const uint64_t avant = cible.echanges;
             if (Execute(c, commande, cible, un)) {
@@ -763,7 +792,7 @@ bool Parcourt(CLIENTSCPI& c, string_view ligne, uint32_t& position, bool& repond
         }
         if (i >= reste.size()) break;
         reste.remove_prefix(i + 1);
-        if (parEchange && echange) {
+        if (parcours == PARCOURS::UnEchange && echange) {
             fini = false;
             break;
         }
@@ -784,17 +813,18 @@ std::string ExecuteLigne(CLIENTSCPI& c, const char* ligne, CIBLESCPI& cible) {
     std::string reponse;
     uint32_t position = 0;
     bool repondu = false;
-    static_cast<void>(Parcourt(c, ligne != nullptr ? ligne : "", position, repondu, cible, false,
-                               reponse));
+    static_cast<void>(Parcourt(c, ligne != nullptr ? ligne : "", position, repondu, cible,
+                               PARCOURS::Tout, reponse));
     return reponse;
 }
 
-bool PoursuitLigne(CLIENTSCPI& c, CIBLESCPI& cible, std::string& reponse) {
+bool PoursuitLigne(CLIENTSCPI& c, CIBLESCPI& cible, std::string& reponse, bool sansEchange) {
     if (!c.enCours) {
         c.reprise = 0;
         c.repondu = false;
     }
-    const bool fini = Parcourt(c, c.ligne, c.reprise, c.repondu, cible, true, reponse);
+    const bool fini = Parcourt(c, c.ligne, c.reprise, c.repondu, cible,
+                               sansEchange ? PARCOURS::SansEchange : PARCOURS::UnEchange, reponse);
     c.enCours = !fini;
     return fini;
 }
@@ -813,8 +843,8 @@ int ClientQuiCede(const ACTIVITECLIENT* clients, int n, int64_t maintenantMs,
 std::string LigneServeurPlein() {
     ERREURSCPI e{};
     e.code = kScpiMemoire;
-    CopieDetail(e.detail, ("serveur plein, " + std::to_string(kClientsScpiMax) + " clients")
-                              .c_str());
+    CopieDetail(e.detail,
+                ("serveur plein, " + std::to_string(kClientsScpiMax) + " clients").c_str());
     return TexteErreur(e) + "\n";
 }
 

@@ -211,8 +211,12 @@ std::string ExecuteLigne(CLIENTSCPI& c, const char* ligne, CIBLESCPI& cible);
 // the program and the other clients. `reponse` gathers the answers across the calls. True when
 // the line is done: `reponse` then holds its whole answer as ExecuteLigne gives it (the caller
 // sends it and clears it). False: the rest waits, c.enCours is set and PrendOctets takes nothing
-// until the line is done.
-[[nodiscard]] bool PoursuitLigne(CLIENTSCPI& c, CIBLESCPI& cible, std::string& reponse);
+// until the line is done. With `sansEchange`, it stops instead before a command that needs the
+// supply (setpoints, selections, measures, the lock, the store, the program), leaving it for a
+// call without: what is held (*IDN?, APPL?, the status and the error queue) is answered while
+// another client's exchange has the supply.
+[[nodiscard]] bool PoursuitLigne(CLIENTSCPI& c, CIBLESCPI& cible, std::string& reponse,
+                                 bool sansEchange = false);
 
 // --- Slots ---
 // What a server knows of one client when a newcomer finds every slot taken.

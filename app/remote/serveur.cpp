@@ -50,9 +50,10 @@ struct ServeurScpi::Client {
     CLIENTSCPI etat{};
     QByteArray recu;  // read from the socket; from `lu` on, not taken yet
     qsizetype lu = 0;
-    std::string reponse;  // the answers of a line run in part
-    std::string sortie;   // answers the kernel has not taken yet
+    std::string reponse;      // the answers of a line run in part
+    std::string sortie;       // answers the kernel has not taken yet
     int64_t derniereMs = 0;   // when it last sent bytes or had a line done
+    int lignesPasse = 0;      // lines of it this pass ran
     bool lisible = false;     // the socket has bytes, or its end, not read yet
     bool finLecture = false;  // it sent its last byte: its lines run and are answered
     bool occupe = false;      // one of its lines runs: a box's event loop may come back here
@@ -271,8 +272,7 @@ void ServeurScpi::Refuse(int fd) {
                      static_cast<ssize_t>(ligne.size());
     // Our side ends after the line; its own bytes are read until it closes, so that closing
     // does not reset the connection and lose the line.
-    if (!dit || shutdown(fd, SHUT_WR) != 0 ||
-        d_->refus.size() >= static_cast<size_t>(kRefusMax)) {
+    if (!dit || shutdown(fd, SHUT_WR) != 0 || d_->refus.size() >= static_cast<size_t>(kRefusMax)) {
         ::close(fd);
         return;
     }
@@ -371,20 +371,36 @@ void ServeurScpi::PrevoitPasse() {
     if (!d_->passe->isActive()) d_->passe->start();
 }
 
-// Serves one client: a few of its lines, up to its first exchange with the supply, then the
-// loop goes back to the panel and the next pass serves the next client that has something.
+// A few lines of every client: what needs no exchange for all, what needs the supply for one
+// client in turn (one exchange), then again what came meanwhile and needs none; then the loop
+// goes back to the panel. So the panel, the program and a query that needs no exchange wait for
+// one remote exchange at most.
 void ServeurScpi::Passe() {
     ++d_->passes;
     ++d_->profondeur;
     const size_t n = d_->clients.size();
-    for (size_t k = 0; k < n; ++k) {
+    // By index: a line's nested event loop may accept a client meanwhile. Each socket is asked
+    // whether bytes came, its notifier's turn in the loop not awaited: a query that came during
+    // an exchange is answered in the pass that follows it.
+    const auto chacun = [&] {
+        for (size_t k = 0; k < n && k < d_->clients.size(); ++k) {
+            Client& c = *d_->clients[k];
+            if (!c.parti && !c.finLecture && !c.AEnAttente()) c.lisible = true;
+            if (c.ATraiter()) TraiteClient(c, true);
+        }
+    };
+    for (size_t k = 0; k < n; ++k) d_->clients[k]->lignesPasse = 0;
+    chacun();
+    const uint64_t avant = d_->cible.echanges;
+    for (size_t k = 0; k < n && n <= d_->clients.size(); ++k) {
         const size_t i = (d_->suivant + k) % n;
         Client& c = *d_->clients[i];
         if (!c.ATraiter()) continue;
         d_->suivant = i + 1;
-        TraiteClient(c);
+        TraiteClient(c, false);
         break;
     }
+    if (d_->cible.echanges != avant) chacun();
     --d_->profondeur;
     Nettoie();
     for (const std::unique_ptr<Client>& c : d_->clients)
@@ -394,12 +410,11 @@ void ServeurScpi::Passe() {
         }
 }
 
-void ServeurScpi::TraiteClient(Client& c) {
+void ServeurScpi::TraiteClient(Client& c, bool sansEchange) {
     c.occupe = true;
-    int lignes = 0;
     qint64 pris = 0;
     const uint64_t avant = d_->cible.echanges;
-    while (!c.parti && lignes < kLignesParPasse && pris < kOctetsParPasse &&
+    while (!c.parti && c.lignesPasse < kLignesParPasse && pris < kOctetsParPasse &&
            d_->cible.echanges == avant) {
         if (static_cast<qint64>(c.sortie.size()) > kReponsesEnAttenteMax) break;
         if (!c.etat.enCours) {
@@ -414,9 +429,9 @@ void ServeurScpi::TraiteClient(Client& c) {
         }
         // May run a box's event loop (a lost link): other clients are served meanwhile, this one
         // is not, and the server may stop before this returns.
-        const bool fini = PoursuitLigne(c.etat, d_->cible, c.reponse);
-        if (c.parti || !fini) continue;
-        ++lignes;
+        const bool fini = PoursuitLigne(c.etat, d_->cible, c.reponse, sansEchange);
+        if (c.parti || !fini) break;
+        ++c.lignesPasse;
         ++d_->lignes;
         c.sortie += c.reponse;
         c.reponse.clear();

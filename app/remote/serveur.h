@@ -57,7 +57,7 @@ class ServeurScpi : public QObject {
     void Termine(Client& c);
     void PrevoitPasse();
     void Passe();
-    void TraiteClient(Client& c);
+    void TraiteClient(Client& c, bool sansEchange);
     void Nettoie();
     Prive* d_;
 };

@@ -883,8 +883,7 @@ TEST_F(DistanceServeur, TheClientSilentLongestGivesUpItsPlaceAfterTheBound) {
     ClientBrut nouveau(Serveur->Port());
     nouveau.Envoie("*OPC?\n");
     EXPECT_EQ(nouveau.Ligne(), "1");
-    EXPECT_TRUE(
-        Pompe([&] { return clients[1]->s.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(Pompe([&] { return clients[1]->s.state() == QAbstractSocket::UnconnectedState; }));
     for (int i : {0, 2, 3}) EXPECT_EQ(clients[i]->Demande("*OPC?"), "1") << i;
     EXPECT_EQ(Serveur->NombreClients(), kClientsScpiMax);
     EXPECT_EQ(Serveur->Refuses(), 1u);

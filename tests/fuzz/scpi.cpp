@@ -1,8 +1,8 @@
 // The remote command language: the input, after its first byte, comes as a client's bytes cut
 // into chunks, each line run on a target that answers every call; the first byte chooses the
-// chunk size, whether lines run whole or one exchange at a time, and how the target fails (none, or a result of every kind in turn, with details
-// holding quotes, control characters, stray and long UTF-8). The whole input is also parsed as
-// one command.
+// chunk size, whether lines run whole or one exchange at a time, and how the target fails (none, or
+// a result of every kind in turn, with details holding quotes, control characters, stray and long
+// UTF-8). The whole input is also parsed as one command.
 #include "remote/scpi.h"
 
 #include <cstdint>

@@ -703,6 +703,24 @@ TEST_F(Scpi, ResumableLineStopsAfterEachExchange) {
     EXPECT_EQ(PrendOctets(client_, "*OPC?\n", 6, complete), 6u);
     EXPECT_TRUE(complete);
 
+    // Without an exchange: up to the command that would make one, which the next call without
+    // that restriction runs; the answers still come joined once.
+    InitialiseClient(client_);
+    cible_.echangent = {"Mesure"};
+    cible_.appels.clear();
+    std::strcpy(client_.ligne, "*OPC?;MEAS? A;APPL? B;MEAS? B;*OPC?");
+    reponse.clear();
+    EXPECT_FALSE(PoursuitLigne(client_, cible_, reponse, true));
+    EXPECT_EQ(cible_.Appels(), "");
+    EXPECT_FALSE(PoursuitLigne(client_, cible_, reponse, true));  // still held at MEAS? A
+    EXPECT_FALSE(PoursuitLigne(client_, cible_, reponse));
+    EXPECT_EQ(cible_.Appels(), "Mesure A");
+    EXPECT_FALSE(PoursuitLigne(client_, cible_, reponse, true));
+    EXPECT_EQ(cible_.Appels(), "Mesure A; ConsigneTenue B");
+    EXPECT_FALSE(PoursuitLigne(client_, cible_, reponse));
+    EXPECT_TRUE(PoursuitLigne(client_, cible_, reponse, true));
+    EXPECT_EQ(reponse, "1;+11.8;+2.0;+3.2;1\n");  // B set by VOLT 2 above
+
     // A line whose last command exchanges is done in that call; one that exchanges nothing, or
     // whose operations fail before any exchange, in one call.
     const struct {

@@ -728,38 +728,52 @@ TEST_F(RunScpiServeur, TheFifthGetsOneLineAndACleanCloseUnlessAClientIsSilentLon
     for (int i : {0, 2, 3}) EXPECT_EQ(clients[i]->Ligne(), "1") << i;
 }
 
-// One line of 128 measures is 128 passes of one exchange each; a query that needs none, from
-// another client, is answered in the first pass that reads it.
-TEST_F(RunScpiServeur, ALineOfManyExchangesTakesOnePerPass) {
+// One line of 128 measures is 128 passes of one exchange each, shared in turn with another
+// client's measures: one remote exchange per pass in all. A query that needs none, from a third
+// client, is answered in the first pass that reads it.
+TEST_F(RunScpiServeur, OneRemoteExchangePerPassInTurn) {
     ClientTcp mesures(serveur.Port());
     ASSERT_TRUE(AttendClients(1));
     ClientTcp autre(serveur.Port());
     ASSERT_TRUE(AttendClients(2));
-    std::string ligne = "MEAS? A";
-    for (int i = 1; i < 128; ++i) ligne += ";MEAS? A";
-    ASSERT_TRUE(mesures.Envoie(ligne + "\n" + ligne + "\n"));
-    int echanges = 0, passes = 0;
+    ClientTcp seize(serveur.Port());
+    ASSERT_TRUE(AttendClients(3));
+    auto ligne = [](int n) {
+        std::string l = "MEAS? A";
+        for (int i = 1; i < n; ++i) l += ";MEAS? A";
+        return l;
+    };
+    ASSERT_TRUE(mesures.Envoie(ligne(128) + "\n" + ligne(128) + "\n"));
+    ASSERT_TRUE(seize.Envoie(ligne(16) + "\n"));
+    int echanges = 0, passes = 0, fin16 = -1;
     bool demande = false, servi = false;
-    while (echanges < 256 && passes < 1000) {
+    while (echanges < 256 + 16 && passes < 1000) {
         if (passes == 10) demande = autre.Envoie("*IDN?\n");
         const BILANPASSE b = serveur.Passe(demande && !servi ? kGardeMs : 0);
         ++passes;
-        EXPECT_LE(b.echanges[0], 1) << passes;
-        echanges += b.echanges[0];
+        EXPECT_LE(b.echanges[0] + b.echanges[1] + b.echanges[2], 1) << passes;
+        echanges += b.echanges[0] + b.echanges[2];
+        if (b.lignes[2] > 0) fin16 = passes;
         if (b.lignes[1] > 0) {
             servi = true;
-            EXPECT_EQ(b.echanges[1], 0);
             EXPECT_LT(echanges, 20);
         }
     }
     EXPECT_TRUE(servi);
-    EXPECT_EQ(echanges, 256);
+    EXPECT_EQ(echanges, 256 + 16);
+    // In turn: the short line is done in about twice its own length of passes.
+    EXPECT_GT(fin16, 0);
+    EXPECT_LE(fin16, 2 * 16 + 2);
     EXPECT_NE(autre.Ligne().find("KALVOR"), std::string::npos);
     // The answers of each line come joined as one, once it is done.
-    std::string attendu = "+0.0";
-    for (int i = 1; i < 128; ++i) attendu += ";+0.0";
-    EXPECT_EQ(mesures.Ligne(), attendu);
-    EXPECT_EQ(mesures.Ligne(), attendu);
+    auto valeurs = [](int n) {
+        std::string v = "+0.0";
+        for (int i = 1; i < n; ++i) v += ";+0.0";
+        return v;
+    };
+    EXPECT_EQ(seize.Ligne(), valeurs(16));
+    EXPECT_EQ(mesures.Ligne(), valeurs(128));
+    EXPECT_EQ(mesures.Ligne(), valeurs(128));
 }
 
 // A program's step that is due goes out before a remote command's exchange.
@@ -783,7 +797,8 @@ TEST(RunScpiProgrammeServeur, ADueStepGoesBeforeARemoteExchange) {
     EXPECT_EQ(ExecuteLigne(client, "PROG:STAT RUN;PROG:STAT?", cible), "RUN\n");
     supply.clearLog();
     // The loop would apply it on its own after this pass; the pass's exchange does it first.
-    while (MonotonicMs() < cible.Echeance()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (MonotonicMs() < cible.Echeance())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const uint64_t avant = cible.echanges;
     EXPECT_EQ(ExecuteLigne(client, "MEAS? C", cible), "+0.0\n");
     EXPECT_GT(cible.echanges, avant);
