@@ -170,11 +170,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (graine & 0x08) {
                 // In steps: each leaves the line where it stopped, and never more steps than
                 // the line has commands.
+                // Every other step held back before a command that needs the supply, as a
+                // server does while another client has it.
                 std::string r;
                 size_t pas = 1;
-                while (!PoursuitLigne(client, cible, r)) {
+                while (!PoursuitLigne(client, cible, r, pas % 2 == 0)) {
                     VERIFIE(client.enCours && client.reprise <= l);
-                    VERIFIE(++pas <= l);
+                    VERIFIE(++pas <= 2 * l + 2);
                 }
                 VERIFIE(!client.enCours);
                 VerifieReponse(r);
