@@ -159,6 +159,11 @@ ISSUESCPI CIBLESESSION::EtatProgramme(bool& marche, int32_t& ligne) {
     return ISSUESCPI::Fait;
 }
 
+bool CIBLESESSION::EchangePropreDu() {
+    return sequence_ != nullptr && deroulement_.enCours && !s_.perdue &&
+           MonotonicMs() >= EcheanceDeroulement(deroulement_, *sequence_);
+}
+
 int64_t CIBLESESSION::Echeance() const {
     if (sequence_ == nullptr) return kJamais;
     return EcheanceDeroulement(deroulement_, *sequence_);

@@ -29,6 +29,7 @@ class CIBLESESSION : public CIBLESCPI {
     ISSUESCPI Memorise() override;
     ISSUESCPI Programme(bool marche) override;
     ISSUESCPI EtatProgramme(bool& marche, int32_t& ligne) override;
+    bool EchangePropreDu() override;
 
     // When the program's next step is due on the monotonic clock; kJamais when none runs.
     [[nodiscard]] int64_t Echeance() const;

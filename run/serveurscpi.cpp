@@ -356,7 +356,7 @@ BILANPASSE SERVEURSCPI::Passe(int64_t delaiMs, const sigset_t* masque) {
     for (int i = 0; i < kClientsScpiMax; ++i)
         if (clients_[i].fd >= 0) Execute(i, bilan, true);
     const uint64_t avant = cible_.echanges;
-    for (int k = 0; k < kClientsScpiMax; ++k) {
+    for (int k = 0; k < kClientsScpiMax && !cible_.EchangePropreDu(); ++k) {
         const int i = (suivant_ + k) % kClientsScpiMax;
         const CLIENT& c = clients_[i];
         if (c.fd < 0 || (c.debut == c.fin && !c.scpi.enCours)) continue;

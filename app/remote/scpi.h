@@ -181,6 +181,10 @@ class CIBLESCPI {
     virtual ISSUESCPI Memorise() = 0;
     virtual ISSUESCPI Programme(bool marche) = 0;
     virtual ISSUESCPI EtatProgramme(bool& marche, int32_t& ligne) = 0;
+    // The target has an exchange of its own due now (a program's step that the loop makes
+    // once the pass is over): the pass then gives no client an exchange, so that the step and
+    // a query that needs none each wait for one exchange at most.
+    virtual bool EchangePropreDu() { return false; }
     // Set by an operation that returns Refuse or Conflit: what to add after the standard text.
     std::string detail;
     // Exchanges with the supply made so far, counted by the target where it makes them (a

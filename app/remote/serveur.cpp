@@ -392,7 +392,7 @@ void ServeurScpi::Passe() {
     for (size_t k = 0; k < n; ++k) d_->clients[k]->lignesPasse = 0;
     chacun();
     const uint64_t avant = d_->cible.echanges;
-    for (size_t k = 0; k < n && n <= d_->clients.size(); ++k) {
+    for (size_t k = 0; k < n && n <= d_->clients.size() && !d_->cible.EchangePropreDu(); ++k) {
         const size_t i = (d_->suivant + k) % n;
         Client& c = *d_->clients[i];
         if (!c.ATraiter()) continue;

@@ -807,6 +807,26 @@ TEST(RunScpiProgrammeServeur, ADueStepGoesBeforeARemoteExchange) {
     EXPECT_EQ(c.back(), "C?");
     EXPECT_EQ(c.front(), "B+1e");
     EXPECT_EQ(ExecuteLigne(client, "PROG:LINE?", cible), "1\n");
+
+    // Through the server: while the next step is due, a pass gives no client an exchange (the
+    // loop applies the step after it), and the one after gives it.
+    SERVEURSCPI serveur(cible);
+    ASSERT_TRUE(serveur.Ecoute("127.0.0.1", 0, erreur)) << erreur;
+    while (MonotonicMs() < cible.Echeance())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    supply.clearLog();
+    ClientTcp distant(serveur.Port());
+    ASSERT_TRUE(distant.Envoie("*OPC?;MEAS? C\n"));
+    for (int i = 0; i < 10; ++i) {
+        const BILANPASSE b = serveur.Passe(i == 0 ? kGardeMs : 0);
+        EXPECT_EQ(b.echanges[0], 0);
+    }
+    EXPECT_TRUE(supply.commands().empty());
+    cible.AvanceProgramme();
+    EXPECT_EQ(serveur.Passe(0).echanges[0], 1);
+    EXPECT_EQ(distant.Ligne(), "1;+0.0");
+    EXPECT_EQ(supply.commands(), (std::vector<std::string>{"B+28", "B?", "C?"}));
+    serveur.Ferme();
     FermeSession(session);
     supply.stop();
 }
