@@ -353,8 +353,12 @@ BILANPASSE SERVEURSCPI::Passe(int64_t delaiMs, const sigset_t* masque) {
     // What needs no exchange, for every client; one client's exchange, in turn; then again what
     // came meanwhile and needs none: the supply has one remote exchange per pass, and a query
     // that needs none waits for one exchange at most.
-    for (int i = 0; i < kClientsScpiMax; ++i)
+    // Each client's answers leave as soon as they are made, not after another's exchange.
+    const auto sansEchange = [&](int i) {
         if (clients_[i].fd >= 0) Execute(i, bilan, true);
+        if (clients_[i].fd >= 0) Ecrit(i);
+    };
+    for (int i = 0; i < kClientsScpiMax; ++i) sansEchange(i);
     const uint64_t avant = cible_.echanges;
     for (int k = 0; k < kClientsScpiMax && !cible_.EchangePropreDu(); ++k) {
         const int i = (suivant_ + k) % kClientsScpiMax;
@@ -362,16 +366,16 @@ BILANPASSE SERVEURSCPI::Passe(int64_t delaiMs, const sigset_t* masque) {
         if (c.fd < 0 || (c.debut == c.fin && !c.scpi.enCours)) continue;
         suivant_ = (i + 1) % kClientsScpiMax;
         Execute(i, bilan, false);
+        if (clients_[i].fd >= 0) Ecrit(i);
         break;
     }
     if (cible_.echanges != avant)
         for (int i = 0; i < kClientsScpiMax; ++i) {
             Lit(i, &bilan);
-            if (clients_[i].fd >= 0) Execute(i, bilan, true);
+            sansEchange(i);
         }
     for (int i = 0; i < kClientsScpiMax; ++i) {
         if (clients_[i].fd < 0) continue;
-        Ecrit(i);
         const CLIENT& c = clients_[i];
         if (c.fd < 0) continue;
         if (c.sortie.size() > kSortieMaxClientScpi)

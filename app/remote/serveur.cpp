@@ -225,6 +225,7 @@ void ServeurScpi::Accepte(int fd) {
                 Termine(*c);
             }
         Nettoie();
+        PrevoitPasse();  // for what those reads brought
     }
     if (enPlace() >= static_cast<size_t>(kClientsScpiMax)) {
         ACTIVITECLIENT activite[kClientsScpiMax];
@@ -321,6 +322,7 @@ bool ServeurScpi::Lit(Client& c) {
     }
     c.lisible = false;
     if (n == 0) {
+        c.lecture->setEnabled(false);
         c.finLecture = true;  // its lines still run and are answered
     } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
         c.lecture->setEnabled(true);

@@ -367,7 +367,7 @@ int main(int argc, char** argv) {
                "30 x 0.1 s program beside MEAS? x128 lines (9600 baud), over quiet", "ms", "<=200",
                inonde - calme);
         Figure("remote.idn_beside_meas", "*IDN? beside MEAS? x128 lines (9600 baud), worst", "ms",
-               "<50", id.max);
+               "<50", id.max, "worst");
     }
     Form7->hide();
 
@@ -407,7 +407,7 @@ int main(int argc, char** argv) {
             kLigneApplMs);
         Figure("remote.key_beside_appl_over_alone",
                "step key beside 400 remote APPL (9600 baud), worst, over the key alone", "ms",
-               "<40", b.max - a.median);
+               "<40", b.max - a.median, "worst");
     }
     program.supply.with([](alimsim::Engine& e) { return e.faults().pace9600 = false; });
 

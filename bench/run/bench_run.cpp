@@ -334,7 +334,7 @@ bool RunScpi(const std::string& folder) {
            "ondral-run --scpi: 30 x 0.1 s program beside MEAS? x128 lines, over quiet", "ms",
            "<=200", inonde - calme);
     Figure("run.scpi_idn_beside_meas", "ondral-run --scpi: *IDN? beside MEAS? x128 lines, worst",
-           "ms", "<50", tri.back());
+           "ms", "<50", tri.back(), "worst");
     return true;
 }
 
