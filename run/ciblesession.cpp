@@ -30,6 +30,12 @@ ISSUESCPI CIBLESESSION::Perte(const std::string& ou) {
     return ISSUESCPI::LiaisonPerdue;
 }
 
+bool CIBLESESSION::AvantEchange() {
+    AvanceProgramme();
+    ++echanges;
+    return !s_.perdue;
+}
+
 std::string CIBLESESSION::Identite() {
     return s_.identite[0] != 0 ? std::string(s_.identite) : std::string("0");
 }
@@ -41,6 +47,7 @@ ISSUESCPI CIBLESESSION::Selectionne(char lettre) {
     if (deroulement_.enCours) return ISSUESCPI::SequenceEnCours;
     const SORTIEALIM* sortie = Sortie(lettre);
     if (sortie == nullptr) return ISSUESCPI::HorsLimites;
+    if (!AvantEchange()) return ISSUESCPI::NonConnectee;
     const int code = SelectionneSession(s_, sortie->Nom[0]);
     if (code == kLiaisonPerdue) return Perte(kOuCommande);
     if (code != kFait) {
@@ -66,6 +73,7 @@ ISSUESCPI CIBLESESSION::Consigne(char lettre, int32_t dixiemes) {
     if (!ConsigneDeDixiemes(sortie->Nom[0], dixiemes, signe, grandeur) ||
         grandeur > kLimiteConsigne)
         return ISSUESCPI::HorsLimites;
+    if (!AvantEchange()) return ISSUESCPI::NonConnectee;
     const int code = EnvoieConsigneSession(s_, *sortie, signe, grandeur);
     if (code == kLiaisonPerdue) return Perte(kOuCommande);
     return IssueDeConsigne(s_.derniere.issue);
@@ -83,6 +91,7 @@ ISSUESCPI CIBLESESSION::Mesure(char lettre, int32_t& dixiemes) {
     if (s_.perdue) return ISSUESCPI::NonConnectee;
     SORTIEALIM* sortie = Sortie(lettre);
     if (sortie == nullptr) return ISSUESCPI::HorsLimites;
+    if (!AvantEchange()) return ISSUESCPI::NonConnectee;
     if (LitSortieSession(s_, *sortie) == kLiaisonPerdue) return Perte(kOuCommande);
     if (!s_.lectureValide) {
         if (sortie->CourtCircuit == 1) return ISSUESCPI::CourtCircuit;
@@ -97,6 +106,7 @@ ISSUESCPI CIBLESESSION::CourtCircuit(char lettre, bool& oui) {
     if (s_.perdue) return ISSUESCPI::NonConnectee;
     const SORTIEALIM* sortie = Sortie(lettre);
     if (sortie == nullptr) return ISSUESCPI::HorsLimites;
+    if (!AvantEchange()) return ISSUESCPI::NonConnectee;
     if (LitCourtCircuitSession(s_) == kLiaisonPerdue) return Perte(kOuCommande);
     oui = sortie->CourtCircuit == 1;
     return ISSUESCPI::Fait;
@@ -104,6 +114,7 @@ ISSUESCPI CIBLESESSION::CourtCircuit(char lettre, bool& oui) {
 
 ISSUESCPI CIBLESESSION::Verrouille(bool oui) {
     if (s_.perdue) return ISSUESCPI::NonConnectee;
+    if (!AvantEchange()) return ISSUESCPI::NonConnectee;
     const int code = VerrouilleSession(s_, oui);
     if (code == kLiaisonPerdue) return Perte(kOuCommande);
     if (code != kFait) {
@@ -115,12 +126,14 @@ ISSUESCPI CIBLESESSION::Verrouille(bool oui) {
 
 ISSUESCPI CIBLESESSION::Verrou(bool& oui) {
     if (s_.perdue) return ISSUESCPI::NonConnectee;
+    if (!AvantEchange()) return ISSUESCPI::NonConnectee;
     if (LitVerrouSession(s_, oui) == kLiaisonPerdue) return Perte(kOuCommande);
     return ISSUESCPI::Fait;
 }
 
 ISSUESCPI CIBLESESSION::Memorise() {
     if (s_.perdue) return ISSUESCPI::NonConnectee;
+    if (!AvantEchange()) return ISSUESCPI::NonConnectee;
     const int code = MemoriseSession(s_, s_.etat.Selection);
     if (code == kLiaisonPerdue) return Perte(kOuCommande);
     return code == kFait ? ISSUESCPI::Fait : ISSUESCPI::MemorisationEchouee;
@@ -144,6 +157,11 @@ ISSUESCPI CIBLESESSION::EtatProgramme(bool& marche, int32_t& ligne) {
     marche = deroulement_.enCours;
     ligne = ligne_;
     return ISSUESCPI::Fait;
+}
+
+bool CIBLESESSION::EchangePropreDu() {
+    return sequence_ != nullptr && deroulement_.enCours && !s_.perdue &&
+           MonotonicMs() >= EcheanceDeroulement(deroulement_, *sequence_);
 }
 
 int64_t CIBLESESSION::Echeance() const {

@@ -29,6 +29,7 @@ class CIBLESESSION : public CIBLESCPI {
     ISSUESCPI Memorise() override;
     ISSUESCPI Programme(bool marche) override;
     ISSUESCPI EtatProgramme(bool& marche, int32_t& ligne) override;
+    bool EchangePropreDu() override;
 
     // When the program's next step is due on the monotonic clock; kJamais when none runs.
     [[nodiscard]] int64_t Echeance() const;
@@ -41,6 +42,10 @@ class CIBLESESSION : public CIBLESCPI {
   private:
     // The record of output `lettre`, 0 standing for the selected one; null for no output.
     SORTIEALIM* Sortie(char lettre);
+    // Before each exchange of a remote command: the program's step that is due goes first, so
+    // that a command never delays it by more than the exchange under way; the exchange is
+    // counted (a line runs one exchange per pass). False when the link is lost by then.
+    bool AvantEchange();
     // LiaisonPerdue, told once on standard error with where it happened.
     ISSUESCPI Perte(const std::string& ou);
 

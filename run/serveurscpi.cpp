@@ -13,14 +13,21 @@
 #include <cstdio>
 #include <cstring>
 
+#include "system/clock.h"
+
 struct SERVEURSCPI::CLIENT {
     int fd = -1;
     bool finLecture = false;  // the peer sent its last byte: its lines run, then it goes
     uint32_t debut = 0;       // unread part of `entree`
     uint32_t fin = 0;
+    int64_t derniereMs = 0;  // when it last sent bytes or had a line done
     CLIENTSCPI scpi{};
+    std::string reponse;  // the answers of a line run in part
     std::string sortie;
     char entree[kEntreeClientScpi];
+
+    // Nothing left to run nor to send.
+    [[nodiscard]] bool Inactif() const { return debut == fin && !scpi.enCours && sortie.empty(); }
 };
 
 namespace {
@@ -51,13 +58,19 @@ bool EstAdresseLocale(const std::string& adresse) {
     return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
 }
 
-SERVEURSCPI::SERVEURSCPI(CIBLESCPI& cible) : cible_(cible), clients_(new CLIENT[kClientsScpiMax]) {}
+SERVEURSCPI::SERVEURSCPI(CIBLESCPI& cible)
+    : cible_(cible), clients_(new CLIENT[kClientsScpiMax]), horloge_(MonotonicMs) {}
 
 SERVEURSCPI::~SERVEURSCPI() { Ferme(); }
 
 void SERVEURSCPI::Ferme() {
     for (int i = 0; i < kClientsScpiMax; ++i)
         if (clients_[i].fd >= 0) Congedie(i, nullptr);
+    for (REFUS& r : refus_)
+        if (r.fd >= 0) {
+            close(r.fd);
+            r.fd = -1;
+        }
     if (ecoute_ >= 0) close(ecoute_);
     ecoute_ = -1;
 }
@@ -123,16 +136,52 @@ void SERVEURSCPI::Congedie(int i, const char* raison) {
     c.fd = -1;
     c.sortie.clear();
     c.sortie.shrink_to_fit();
+    c.reponse.clear();
+    c.reponse.shrink_to_fit();
 }
 
-void SERVEURSCPI::Accepte() {
+void SERVEURSCPI::Termine(int i) {
+    const CLIENT& c = clients_[i];
+    if (c.fd >= 0 && c.finLecture && c.Inactif()) Congedie(i, nullptr);
+}
+
+void SERVEURSCPI::Accepte(BILANPASSE& bilan) {
     for (;;) {
         const int fd = accept4(ecoute_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) return;  // none left (EAGAIN), or one gone before it was taken
-        int i = 0;
-        while (i < kClientsScpiMax && clients_[i].fd >= 0) ++i;
+        const auto libre = [this] {
+            int i = 0;
+            while (i < kClientsScpiMax && clients_[i].fd >= 0) ++i;
+            return i;
+        };
+        int i = libre();
         if (i == kClientsScpiMax) {
-            close(fd);  // full: refused at once, the others keep their turns
+            // A client that has just left, and whose close is waiting to be read, leaves now.
+            for (int k = 0; k < kClientsScpiMax; ++k) {
+                Lit(k, nullptr);
+                Termine(k);
+            }
+            i = libre();
+        }
+        if (i == kClientsScpiMax) {
+            ACTIVITECLIENT activite[kClientsScpiMax];
+            for (int k = 0; k < kClientsScpiMax; ++k) {
+                const CLIENT& c = clients_[k];
+                activite[k] = {c.derniereMs, !c.Inactif()};
+            }
+            i = ClientQuiCede(activite, kClientsScpiMax, horloge_());
+            if (i >= 0) {
+                const std::string raison = "congédié : rien reçu depuis " +
+                                           std::to_string(kSilenceMaxClientMs / 1000) +
+                                           " s, sa place est donnée à un nouveau client";
+                Congedie(i, raison.c_str());
+            } else {
+                i = kClientsScpiMax;
+            }
+        }
+        if (i == kClientsScpiMax) {
+            Refuse(fd);
+            ++bilan.refuses;
             continue;
         }
         // Answers are small and each waits for its query: no coalescing delay.
@@ -142,13 +191,46 @@ void SERVEURSCPI::Accepte() {
         c.fd = fd;
         c.finLecture = false;
         c.debut = c.fin = 0;
+        c.derniereMs = horloge_();
         c.sortie.clear();
+        c.reponse.clear();
         InitialiseClient(c.scpi);
     }
 }
 
-void SERVEURSCPI::Lit(int i, BILANPASSE& bilan) {
+void SERVEURSCPI::Refuse(int fd) {
+    const std::string ligne = LigneServeurPlein();
+    const bool dit = send(fd, ligne.data(), ligne.size(), MSG_NOSIGNAL | MSG_DONTWAIT) ==
+                     static_cast<ssize_t>(ligne.size());
+    // Our side ends after the line; its own bytes are read until it closes, so that closing
+    // does not reset the connection and lose the line.
+    if (dit && shutdown(fd, SHUT_WR) == 0)
+        for (REFUS& r : refus_)
+            if (r.fd < 0) {
+                r.fd = fd;
+                r.finMs = horloge_() + kAttenteRefusMs;
+                return;
+            }
+    close(fd);
+}
+
+void SERVEURSCPI::Vide(REFUS& r, bool lisible) {
+    bool fini = horloge_() >= r.finMs;
+    while (lisible && !fini) {
+        char poubelle[512];
+        const ssize_t n = recv(r.fd, poubelle, sizeof poubelle, MSG_DONTWAIT);
+        if (n > 0) continue;
+        fini = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+        break;
+    }
+    if (!fini) return;
+    close(r.fd);
+    r.fd = -1;
+}
+
+void SERVEURSCPI::Lit(int i, BILANPASSE* bilan) {
     CLIENT& c = clients_[i];
+    if (c.fd < 0) return;
     if (c.debut > 0) {
         std::memmove(c.entree, c.entree + c.debut, c.fin - c.debut);
         c.fin -= c.debut;
@@ -158,7 +240,8 @@ void SERVEURSCPI::Lit(int i, BILANPASSE& bilan) {
     const ssize_t n = recv(c.fd, c.entree + c.fin, sizeof c.entree - c.fin, MSG_DONTWAIT);
     if (n > 0) {
         c.fin += static_cast<uint32_t>(n);
-        bilan.lu[i] = true;
+        c.derniereMs = horloge_();
+        if (bilan != nullptr) bilan->lu[i] = true;
     } else if (n == 0) {
         c.finLecture = true;
     } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
@@ -166,22 +249,35 @@ void SERVEURSCPI::Lit(int i, BILANPASSE& bilan) {
     }
 }
 
-void SERVEURSCPI::Execute(int i, BILANPASSE& bilan) {
+void SERVEURSCPI::Execute(int i, BILANPASSE& bilan, bool sansEchange) {
     CLIENT& c = clients_[i];
-    while (bilan.lignes[i] < kLignesParPasse && c.debut < c.fin) {
-        bool complete = false;
-        const size_t pris = PrendOctets(c.scpi, c.entree + c.debut, c.fin - c.debut, complete);
-        if (pris == 0) {
-            c.debut = c.fin;  // never met; dropped rather than looped on
-            break;
+    const uint64_t avant = cible_.echanges;
+    // Its lines until one made an exchange (or, `sansEchange`, until one would): the rest of
+    // that line, and the lines after it, wait.
+    while (bilan.lignes[i] < kLignesParPasse && cible_.echanges == avant) {
+        if (!c.scpi.enCours) {
+            if (c.debut >= c.fin) break;
+            bool complete = false;
+            const size_t pris = PrendOctets(c.scpi, c.entree + c.debut, c.fin - c.debut, complete);
+            if (pris == 0) {
+                c.debut = c.fin;  // never met; dropped rather than looped on
+                break;
+            }
+            c.debut += static_cast<uint32_t>(pris);
+            // An overlong line ends at its LF too, and counts as a turn.
+            if (c.entree[c.debut - 1] != '\n') continue;
+            if (!complete) {
+                ++bilan.lignes[i];
+                continue;
+            }
         }
-        c.debut += static_cast<uint32_t>(pris);
-        // An overlong line ends at its LF too, and counts as a turn.
-        if (c.entree[c.debut - 1] != '\n') continue;
+        if (!PoursuitLigne(c.scpi, cible_, c.reponse, sansEchange)) break;
         ++bilan.lignes[i];
-        if (!complete) continue;
-        c.sortie += ExecuteLigne(c.scpi, c.scpi.ligne, cible_);
+        c.sortie += c.reponse;
+        c.reponse.clear();
+        c.derniereMs = horloge_();
     }
+    bilan.echanges[i] += static_cast<int>(cible_.echanges - avant);
 }
 
 void SERVEURSCPI::Ecrit(int i) {
@@ -200,7 +296,7 @@ void SERVEURSCPI::Ecrit(int i) {
 
 BILANPASSE SERVEURSCPI::Passe(int64_t delaiMs, const sigset_t* masque) {
     BILANPASSE bilan;
-    pollfd fds[1 + kClientsScpiMax];
+    pollfd fds[1 + kClientsScpiMax + kRefusMax];
     int n = 0;
     fds[n++] = {ecoute_, POLLIN, 0};
     int place[kClientsScpiMax];
@@ -209,12 +305,22 @@ BILANPASSE SERVEURSCPI::Passe(int64_t delaiMs, const sigset_t* masque) {
         place[i] = -1;
         const CLIENT& c = clients_[i];
         if (c.fd < 0) continue;
-        enAttente = enAttente || c.debut < c.fin;
+        enAttente = enAttente || c.debut < c.fin || c.scpi.enCours;
         short evenements = 0;
         if (!c.finLecture && c.fin - c.debut < sizeof c.entree) evenements |= POLLIN;
         if (!c.sortie.empty()) evenements |= POLLOUT;
         place[i] = n;
         fds[n++] = {c.fd, evenements, 0};
+    }
+    int placeRefus[kRefusMax];
+    const int64_t maintenant = horloge_();
+    for (int k = 0; k < kRefusMax; ++k) {
+        placeRefus[k] = -1;
+        if (refus_[k].fd < 0) continue;
+        const int64_t reste = refus_[k].finMs > maintenant ? refus_[k].finMs - maintenant : 0;
+        if (delaiMs < 0 || reste < delaiMs) delaiMs = reste;
+        placeRefus[k] = n;
+        fds[n++] = {refus_[k].fd, POLLIN, 0};
     }
     timespec ts{};
     const timespec* delai = nullptr;
@@ -229,7 +335,7 @@ BILANPASSE SERVEURSCPI::Passe(int64_t delaiMs, const sigset_t* masque) {
         bilan.interrompu = errno == EINTR;
         return bilan;
     }
-    if (fds[0].revents & POLLIN) Accepte();
+    // Reading first: a client whose close comes in the same pass as a newcomer frees its slot.
     for (int i = 0; i < kClientsScpiMax; ++i) {
         if (place[i] < 0 || clients_[i].fd < 0) continue;
         const short r = fds[place[i]].revents;
@@ -237,19 +343,45 @@ BILANPASSE SERVEURSCPI::Passe(int64_t delaiMs, const sigset_t* masque) {
             Congedie(i, nullptr);
             continue;
         }
-        if (r & (POLLIN | POLLHUP | POLLERR)) Lit(i, bilan);
+        if (r & (POLLIN | POLLHUP | POLLERR)) Lit(i, &bilan);
+        Termine(i);
     }
+    if (fds[0].revents & POLLIN) Accepte(bilan);
+    for (int k = 0; k < kRefusMax; ++k)
+        if (placeRefus[k] >= 0 && refus_[k].fd >= 0)
+            Vide(refus_[k], (fds[placeRefus[k]].revents & (POLLIN | POLLHUP | POLLERR)) != 0);
+    // What needs no exchange, for every client; one client's exchange, in turn; then again what
+    // came meanwhile and needs none: the supply has one remote exchange per pass, and a query
+    // that needs none waits for one exchange at most.
+    // Each client's answers leave as soon as they are made, not after another's exchange.
+    const auto sansEchange = [&](int i) {
+        if (clients_[i].fd >= 0) Execute(i, bilan, true);
+        if (clients_[i].fd >= 0) Ecrit(i);
+    };
+    for (int i = 0; i < kClientsScpiMax; ++i) sansEchange(i);
+    const uint64_t avant = cible_.echanges;
+    for (int k = 0; k < kClientsScpiMax && !cible_.EchangePropreDu(); ++k) {
+        const int i = (suivant_ + k) % kClientsScpiMax;
+        const CLIENT& c = clients_[i];
+        if (c.fd < 0 || (c.debut == c.fin && !c.scpi.enCours)) continue;
+        suivant_ = (i + 1) % kClientsScpiMax;
+        Execute(i, bilan, false);
+        if (clients_[i].fd >= 0) Ecrit(i);
+        break;
+    }
+    if (cible_.echanges != avant)
+        for (int i = 0; i < kClientsScpiMax; ++i) {
+            Lit(i, &bilan);
+            sansEchange(i);
+        }
     for (int i = 0; i < kClientsScpiMax; ++i) {
         if (clients_[i].fd < 0) continue;
-        Execute(i, bilan);
-        if (clients_[i].fd < 0) continue;
-        Ecrit(i);
         const CLIENT& c = clients_[i];
         if (c.fd < 0) continue;
         if (c.sortie.size() > kSortieMaxClientScpi)
             Congedie(i, "congédié : il ne lit pas ses réponses");
-        else if (c.finLecture && c.debut == c.fin && c.sortie.empty())
-            Congedie(i, nullptr);
+        else
+            Termine(i);
     }
     return bilan;
 }

@@ -39,6 +39,9 @@ ISSUESCPI Prealable(bool consigne) {
     return ISSUESCPI::Fait;
 }
 
+// Each operation below counts its exchange with the supply (a setpoint with its read-back and
+// store counts once) just before the panel's operation makes it.
+
 // After an operation that may have lost the link: the lost-link box has been shown and the port
 // closed by then.
 ISSUESCPI Suite(int code) {
@@ -64,6 +67,7 @@ ISSUESCPI CibleFenetre::Selectionne(char lettre) {
     const ISSUESCPI p = Prealable(true);
     if (p != ISSUESCPI::Fait) return p;
     if (SortieDeLettre(Form1->EtatAlim, lettre) == nullptr) return ISSUESCPI::HorsLimites;
+    ++echanges;
     const ISSUESCPI issue = Suite(Form1->SelectionDistante(lettre));
     if (issue == ISSUESCPI::Fait && Form1->MemorisationEchouee)
         return ISSUESCPI::MemorisationEchouee;
@@ -85,6 +89,7 @@ ISSUESCPI CibleFenetre::Consigne(char lettre, int32_t dixiemes) {
     if (!ConsigneDeDixiemes(sortie->Nom[0], dixiemes, signe, grandeur))
         return ISSUESCPI::HorsLimites;
     // More than 15.0 V is refused by the setpoint's own check, without an exchange.
+    ++echanges;
     const ISSUESCPI issue = Suite(Form1->ConsigneDistante(sortie->Nom[0], signe, grandeur));
     if (issue != ISSUESCPI::Fait) return issue;
     const ISSUESCPI consigne = IssueDeConsigne(Form1->DerniereApplication.issue);
@@ -106,6 +111,7 @@ ISSUESCPI CibleFenetre::Mesure(char lettre, int32_t& dixiemes) {
     SORTIEALIM* sortie = SortieVisee(lettre);
     if (sortie == nullptr) return ISSUESCPI::HorsLimites;
     Form1->SortieCourante = sortie;
+    ++echanges;
     const ISSUESCPI issue = Suite(Form1->LitSortie(*sortie));
     if (issue != ISSUESCPI::Fait) return issue;
     // The record shows what the supply reports: the panel too.
@@ -125,6 +131,7 @@ ISSUESCPI CibleFenetre::CourtCircuit(char lettre, bool& oui) {
     const SORTIEALIM* sortie = SortieVisee(lettre);
     if (sortie == nullptr) return ISSUESCPI::HorsLimites;
     bool repondu = false;
+    ++echanges;
     const int code = Form1->InterrogeCourtCircuit(repondu);
     if (!repondu) {
         Form1->TraiteErreurComm(kLiaisonPerdue);
@@ -142,18 +149,21 @@ ISSUESCPI CibleFenetre::CourtCircuit(char lettre, bool& oui) {
 ISSUESCPI CibleFenetre::Verrouille(bool oui) {
     const ISSUESCPI p = Prealable(false);
     if (p != ISSUESCPI::Fait) return p;
+    ++echanges;
     return Suite(Form1->VerrouDistant(oui));
 }
 
 ISSUESCPI CibleFenetre::Verrou(bool& oui) {
     const ISSUESCPI p = Prealable(false);
     if (p != ISSUESCPI::Fait) return p;
+    ++echanges;
     return Suite(Form1->LitVerrouDistant(oui));
 }
 
 ISSUESCPI CibleFenetre::Memorise() {
     const ISSUESCPI p = Prealable(false);
     if (p != ISSUESCPI::Fait) return p;
+    ++echanges;
     const ISSUESCPI issue = Suite(Form1->MemoriseDistant(Form1->EtatAlim.Selection));
     if (issue == ISSUESCPI::Fait && Form1->MemorisationEchouee)
         return ISSUESCPI::MemorisationEchouee;
@@ -165,6 +175,7 @@ ISSUESCPI CibleFenetre::Programme(bool marche) {
         // Stopping is always let through, a box up or not: "Arrêt" stops a run from anywhere. A
         // run it stops may send the safe state; a lost link there is reported as for the key.
         const bool enCours = SequenceEnMarche();
+        if (enCours) ++echanges;  // the safe state, when switched on
         Form7->ButtonFinSequence->click();
         return enCours && Form1->Connecte != 1 ? ISSUESCPI::LiaisonPerdue : ISSUESCPI::Fait;
     }
@@ -186,6 +197,8 @@ ISSUESCPI CibleFenetre::Programme(bool marche) {
         detail = "test de court-circuit actif";
         return ISSUESCPI::Conflit;
     }
+    // Its first event goes out at once.
+    ++echanges;
     Form7->ButtonDepartSequence->click();
     return Form1->Connecte == 1 ? ISSUESCPI::Fait : ISSUESCPI::LiaisonPerdue;
 }

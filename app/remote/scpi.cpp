@@ -68,6 +68,8 @@ const char* TexteStandard(int16_t code) {
             return "Illegal parameter value";
         case kScpiMateriel:
             return "Hardware error";
+        case kScpiMemoire:
+            return "Out of memory";
         case kScpiFilePleine:
             return "Queue overflow";
         case kScpiCourtCircuit:
@@ -660,7 +662,7 @@ std::string TexteErreur(const ERREURSCPI& e) {
 
 size_t PrendOctets(CLIENTSCPI& c, const char* octets, size_t n, bool& complete) {
     complete = false;
-    if (octets == nullptr) return 0;
+    if (octets == nullptr || c.enCours) return 0;
     const void* lf = std::memchr(octets, '\n', n);
     const size_t pris = lf != nullptr ? static_cast<const char*>(lf) - octets + 1 : n;
     const size_t texte = lf != nullptr ? pris - 1 : pris;
@@ -721,10 +723,39 @@ int16_t AnalyseCommande(const char* texte, size_t n, COMMANDESCPI& c) {
     return kScpiEnteteInconnue;
 }
 
-std::string ExecuteLigne(CLIENTSCPI& c, const char* ligne, CIBLESCPI& cible) {
-    std::string reponse;
-    bool repondu = false;
-    string_view reste(ligne != nullptr ? ligne : "");
+namespace {
+
+// Whether a command's operation exchanges with the supply (a lost link or a missing port may
+// spare it, never the other way round).
+bool DemandeEchange(ORDRESCPI ordre) {
+    switch (ordre) {
+        case ORDRESCPI::Selectionne:
+        case ORDRESCPI::Tension:
+        case ORDRESCPI::Applique:
+        case ORDRESCPI::MesureQ:
+        case ORDRESCPI::DeclencheQ:
+        case ORDRESCPI::Verrou:
+        case ORDRESCPI::VerrouQ:
+        case ORDRESCPI::Memorise:
+        case ORDRESCPI::Programme:
+            return true;
+        default:
+            return false;
+    }
+}
+
+enum class PARCOURS : int8_t {
+    Tout,         // every command
+    UnEchange,    // up to and including the first that made an exchange
+    SansEchange,  // up to the first that would make one, left for a later call
+};
+
+// Runs `ligne` from `position` on, as `parcours` says. True when the line is done (its LF then
+// added when it answered).
+bool Parcourt(CLIENTSCPI& c, string_view ligne, uint32_t& position, bool& repondu, CIBLESCPI& cible,
+              PARCOURS parcours, std::string& reponse) {
+    string_view reste = ligne.substr(position < ligne.size() ? position : ligne.size());
+    bool fini = true;
     while (true) {
         // Up to the next ';' that is not inside a quoted string.
         size_t i = 0;
@@ -738,6 +769,7 @@ std::string ExecuteLigne(CLIENTSCPI& c, const char* ligne, CIBLESCPI& cible) {
             ++i;
         }
         const string_view texte = Rogne(reste.substr(0, i));
+        bool echange = false;
         if (!texte.empty()) {
             COMMANDESCPI commande;
             const int16_t e = AnalyseCommande(texte.data(), texte.size(), commande);
@@ -745,18 +777,75 @@ std::string ExecuteLigne(CLIENTSCPI& c, const char* ligne, CIBLESCPI& cible) {
                 AjouteErreur(c, e);
                 break;
             }
+            if (parcours == PARCOURS::SansEchange && DemandeEchange(commande.ordre)) {
+                fini = false;
+                break;
+            }
             std::string un;
+            const uint64_t avant = cible.echanges;
             if (Execute(c, commande, cible, un)) {
                 if (repondu) reponse += ';';
                 reponse += un;
                 repondu = true;
             }
+            echange = cible.echanges != avant;
         }
         if (i >= reste.size()) break;
         reste.remove_prefix(i + 1);
+        if (parcours == PARCOURS::UnEchange && echange) {
+            fini = false;
+            break;
+        }
     }
-    if (repondu) reponse += '\n';
+    if (fini) {
+        if (repondu) reponse += '\n';
+        position = 0;
+        repondu = false;
+    } else {
+        position = static_cast<uint32_t>(reste.data() - ligne.data());
+    }
+    return fini;
+}
+
+}  // namespace
+
+std::string ExecuteLigne(CLIENTSCPI& c, const char* ligne, CIBLESCPI& cible) {
+    std::string reponse;
+    uint32_t position = 0;
+    bool repondu = false;
+    static_cast<void>(Parcourt(c, ligne != nullptr ? ligne : "", position, repondu, cible,
+                               PARCOURS::Tout, reponse));
     return reponse;
+}
+
+bool PoursuitLigne(CLIENTSCPI& c, CIBLESCPI& cible, std::string& reponse, bool sansEchange) {
+    if (!c.enCours) {
+        c.reprise = 0;
+        c.repondu = false;
+    }
+    const bool fini = Parcourt(c, c.ligne, c.reprise, c.repondu, cible,
+                               sansEchange ? PARCOURS::SansEchange : PARCOURS::UnEchange, reponse);
+    c.enCours = !fini;
+    return fini;
+}
+
+int ClientQuiCede(const ACTIVITECLIENT* clients, int n, int64_t maintenantMs,
+                  int64_t silenceMaxMs) {
+    int choisi = -1;
+    for (int i = 0; i < n; ++i) {
+        const ACTIVITECLIENT& a = clients[i];
+        if (a.occupe || maintenantMs - a.derniereMs < silenceMaxMs) continue;
+        if (choisi < 0 || a.derniereMs < clients[choisi].derniereMs) choisi = i;
+    }
+    return choisi;
+}
+
+std::string LigneServeurPlein() {
+    ERREURSCPI e{};
+    e.code = kScpiMemoire;
+    CopieDetail(e.detail,
+                ("serveur plein, " + std::to_string(kClientsScpiMax) + " clients").c_str());
+    return TexteErreur(e) + "\n";
 }
 
 bool ConsigneDeDixiemes(char lettre, int32_t dixiemes, char& signe, uint32_t& grandeur) {

@@ -15,8 +15,17 @@ constexpr size_t kLongueurLigneScpi = 1024;
 constexpr int kTailleFileErreurs = 16;
 constexpr uint16_t kPortScpiDefaut = 5025;
 constexpr int kClientsScpiMax = 4;
-// Lines of one client run per pass of the event loop: a client that floods waits its turn.
+// Lines of one client run per pass of the event loop: a client that floods waits its turn. A
+// pass also ends for that client after its first command that exchanged with the supply.
 constexpr int kLignesParPasse = 4;
+// A client that has sent nothing, and has nothing under way, for this long gives up its slot
+// when a newcomer finds every slot taken.
+constexpr int64_t kSilenceMaxClientMs = 60000;
+// A newcomer told the server is full: what it sends meanwhile is read and dropped for this long
+// at most, so that the close is a clean one and the line is not lost to a reset; this many at
+// once, the others closed at once.
+constexpr int64_t kAttenteRefusMs = 1000;
+constexpr int kRefusMax = 8;
 
 // Error codes: the standard's negative ones, the device's own positive.
 enum CodeErreurScpi : int16_t {
@@ -32,6 +41,7 @@ enum CodeErreurScpi : int16_t {
     kScpiTropDeDonnees = -223,      // "Too much data"
     kScpiValeurIllegale = -224,     // "Illegal parameter value"
     kScpiMateriel = -240,           // "Hardware error"
+    kScpiMemoire = -321,            // "Out of memory": the server has no slot left
     kScpiFilePleine = -350,         // "Queue overflow"
     kScpiCourtCircuit = 301,        // "Court-circuit"
     kScpiMemorisation = 302,        // "Mémorisation échouée"
@@ -60,14 +70,18 @@ constexpr uint8_t kEsrCommande = 0x20;        // -1xx
 constexpr uint8_t kStbFileNonVide = 0x04;  // an error waits in the queue
 constexpr uint8_t kStbEvenement = 0x20;    // ESR & ESE not zero
 
-// One client: its error queue, its status registers and the line being received.
+// One client: its error queue, its status registers, the line being received and, once
+// complete, how far its commands have run.
 struct CLIENTSCPI {
     FILEERREURS file;
     uint8_t esr;
     uint8_t ese;
     bool tropLongue;  // the line being received passed kLongueurLigneScpi: it will be dropped
-    uint8_t reserve;
+    bool enCours;     // the complete line in `ligne` has run in part: PoursuitLigne goes on
     uint32_t longueur;
+    uint32_t reprise;  // where its next command begins in `ligne`
+    bool repondu;      // one of its queries has answered already
+    uint8_t reserve[3];
     char ligne[kLongueurLigneScpi + 1];  // NUL-terminated once complete, CR LF removed
 };
 
@@ -83,7 +97,8 @@ std::string TexteErreur(const ERREURSCPI& e);
 // Takes received bytes up to and including the first LF: returns how many were used. When a
 // line ended there, `complete` is true and the line is in c.ligne (a CR before the LF removed)
 // until the next call; a line that was too long adds -223 instead, one holding a NUL byte -102,
-// and `complete` stays false. The caller calls again with the rest.
+// and `complete` stays false. The caller calls again with the rest. Takes nothing (0) while a
+// line has run in part (c.enCours): its text is still needed.
 size_t PrendOctets(CLIENTSCPI& c, const char* octets, size_t n, bool& complete);
 
 // --- What a command asks for ---
@@ -166,8 +181,15 @@ class CIBLESCPI {
     virtual ISSUESCPI Memorise() = 0;
     virtual ISSUESCPI Programme(bool marche) = 0;
     virtual ISSUESCPI EtatProgramme(bool& marche, int32_t& ligne) = 0;
+    // The target has an exchange of its own due now (a program's step that the loop makes
+    // once the pass is over): the pass then gives no client an exchange, so that the step and
+    // a query that needs none each wait for one exchange at most.
+    virtual bool EchangePropreDu() { return false; }
     // Set by an operation that returns Refuse or Conflit: what to add after the standard text.
     std::string detail;
+    // Exchanges with the supply made so far, counted by the target where it makes them (a
+    // command with its read-back counts once or more): a line runs in steps of one exchange.
+    uint64_t echanges = 0;
 };
 
 // --- Rules both targets share ---
@@ -183,5 +205,34 @@ class CIBLESCPI {
 // Runs one received line on `cible`: every command in turn; a command error (-1xx, or a
 // parameter's -222 or -224) drops the rest of the line, an error of the target does not, and a
 // query whose operation failed answers nothing. Returns the answer to send, the answers of its
-// queries joined by ';' and ended by LF, or empty when the line asked nothing.
+// queries joined by ';' and ended by LF, or empty when the line asked nothing. The whole line
+// at once, whatever it exchanges.
 std::string ExecuteLigne(CLIENTSCPI& c, const char* ligne, CIBLESCPI& cible);
+
+// Runs the complete line PrendOctets left in c.ligne as ExecuteLigne does, but in steps: it
+// stops after a command that made an exchange (cible.echanges grew) and the next call goes on
+// with the command after it, so that a line of many exchanges shares the supply with the panel,
+// the program and the other clients. `reponse` gathers the answers across the calls. True when
+// the line is done: `reponse` then holds its whole answer as ExecuteLigne gives it (the caller
+// sends it and clears it). False: the rest waits, c.enCours is set and PrendOctets takes nothing
+// until the line is done. With `sansEchange`, it stops instead before a command that needs the
+// supply (setpoints, selections, measures, the lock, the store, the program), leaving it for a
+// call without: what is held (*IDN?, APPL?, the status and the error queue) is answered while
+// another client's exchange has the supply.
+[[nodiscard]] bool PoursuitLigne(CLIENTSCPI& c, CIBLESCPI& cible, std::string& reponse,
+                                 bool sansEchange = false);
+
+// --- Slots ---
+// What a server knows of one client when a newcomer finds every slot taken.
+struct ACTIVITECLIENT {
+    int64_t derniereMs;  // when it last sent a byte or had a line done (its connection at first)
+    bool occupe;         // bytes or a line of it wait to run, or answers to be sent
+};
+// The slot the newcomer takes: the client silent longest, when it has been silent (nothing
+// under way) for `silenceMaxMs` or more at `maintenantMs`; -1 when none, and the newcomer is
+// told LignePleine and closed.
+[[nodiscard]] int ClientQuiCede(const ACTIVITECLIENT* clients, int n, int64_t maintenantMs,
+                                int64_t silenceMaxMs = kSilenceMaxClientMs);
+// The one line a newcomer gets when every slot is taken, LF included: an error as SYSTem:ERRor?
+// gives it, -321 "serveur plein", so that a query's read fails at once with the reason.
+[[nodiscard]] std::string LigneServeurPlein();

@@ -1,57 +1,99 @@
 #include "remote/serveur.h"
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QHostAddress>
+#include <QSocketNotifier>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
+#include <cerrno>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "remote/scpi.h"
+#include "system/clock.h"
 #include "system/messagebox.h"
 
 ServeurScpi* Serveur = nullptr;
 
 namespace {
 
-// Bytes taken from the socket at a time, and at most in one pass (a flood without LF has no line
-// to count).
+// Bytes taken from a socket at a time, and at most in one pass (a flood without LF has no line
+// to count); what is not taken stays in the kernel.
 constexpr qint64 kMorceau = 4096;
 constexpr qint64 kOctetsParPasse = 16 * 1024;
+
+// Listens as Qt does, and hands each connection's descriptor over untouched: a QTcpSocket would
+// close the whole connection at the client's end of sending, answers not yet written included.
+class EcouteScpi : public QTcpServer {
+  public:
+    using QTcpServer::QTcpServer;
+    std::function<void(int)> arrivee;
+
+  protected:
+    void incomingConnection(qintptr descripteur) override {
+        arrivee(static_cast<int>(descripteur));
+    }
+};
 
 }  // namespace
 
 struct ServeurScpi::Client {
-    QTcpSocket* socket = nullptr;
+    int fd = -1;
+    QSocketNotifier* lecture = nullptr;
+    QSocketNotifier* ecriture = nullptr;
     CLIENTSCPI etat{};
     QByteArray recu;  // read from the socket; from `lu` on, not taken yet
     qsizetype lu = 0;
-    bool occupe = false;  // one of its lines runs: a box's event loop may come back here
-    bool parti = false;   // gone: what it had sent still runs, nothing more is read or written
+    std::string reponse;      // the answers of a line run in part
+    std::string sortie;       // answers the kernel has not taken yet
+    int64_t derniereMs = 0;   // when it last sent bytes or had a line done
+    int lignesPasse = 0;      // lines of it this pass ran
+    bool lisible = false;     // the socket has bytes, or its end, not read yet
+    bool finLecture = false;  // it sent its last byte: its lines run and are answered
+    bool occupe = false;      // one of its lines runs: a box's event loop may come back here
+    bool parti = false;       // closed: nothing more is read, run or written
 
     bool AEnAttente() const { return lu < recu.size(); }
-    // Whether a pass would take one of its lines now.
+    // Nothing of it to run, to read or to send.
+    bool Inactif() const { return !AEnAttente() && !etat.enCours && !lisible && sortie.empty(); }
+    // Whether a pass would run some of it now.
     bool ATraiter() const {
-        if (occupe) return false;
-        if (parti) return AEnAttente();
-        if (socket->bytesToWrite() > ServeurScpi::kReponsesEnAttenteMax) return false;
-        return AEnAttente() || socket->bytesAvailable() > 0;
+        if (parti || occupe) return false;
+        if (static_cast<qint64>(sortie.size()) > ServeurScpi::kReponsesEnAttenteMax) return false;
+        return etat.enCours || AEnAttente() || (lisible && !finLecture);
     }
+};
+
+// A newcomer told the server is full: read and dropped until it closes, or for
+// kAttenteRefusMs.
+struct ServeurScpi::Refus {
+    int fd = -1;
+    QSocketNotifier* lecture = nullptr;
+    QTimer* fin = nullptr;
 };
 
 struct ServeurScpi::Prive {
     explicit Prive(CIBLESCPI& c) : cible(c) {}
     CIBLESCPI& cible;
-    QTcpServer* ecoute = nullptr;
+    EcouteScpi* ecoute = nullptr;
     QString adresse;
     uint16_t port = 0;
     // Stable addresses: a line's nested event loop may accept a client meanwhile.
     std::vector<std::unique_ptr<Client>> clients;
+    std::vector<std::unique_ptr<Refus>> refus;
     size_t suivant = 0;  // the client the next pass serves first
     QTimer* passe = nullptr;
     int profondeur = 0;  // passes under way (a box's loop nests them)
     uint64_t lignes = 0;
     uint64_t passes = 0;
+    uint64_t refuses = 0;
+    std::function<int64_t()> horloge = MonotonicMs;
 };
 
 ServeurScpi::ServeurScpi(CIBLESCPI& cible, QObject* parent)
@@ -69,7 +111,7 @@ ServeurScpi::~ServeurScpi() {
 
 namespace {
 
-QString Refus(QAbstractSocket::SocketError erreur, const QString& adresse, uint16_t port) {
+QString RaisonRefus(QAbstractSocket::SocketError erreur, const QString& adresse, uint16_t port) {
     QString cause;
     switch (erreur) {
         case QAbstractSocket::AddressInUseError:
@@ -98,7 +140,7 @@ bool ServeurScpi::Demarre(const QString& adresse, uint16_t port) {
     if (Actif() && port != 0 && port == d_->port && adresse == d_->adresse) return true;
     Arrete();
     QHostAddress hote;
-    auto* ecoute = new QTcpServer(this);
+    auto* ecoute = new EcouteScpi(this);
     QAbstractSocket::SocketError erreur = QAbstractSocket::UnknownSocketError;
     if (!hote.setAddress(adresse))
         erreur = QAbstractSocket::SocketAddressNotAvailableError;
@@ -106,12 +148,12 @@ bool ServeurScpi::Demarre(const QString& adresse, uint16_t port) {
         erreur = ecoute->serverError();
     if (!ecoute->isListening()) {
         delete ecoute;
-        const QByteArray texte = Refus(erreur, adresse, port).toUtf8();
+        const QByteArray texte = RaisonRefus(erreur, adresse, port).toUtf8();
         MessageBoxA(nullptr, texte.constData(), "Commande à distance",
                     MB_ICONERROR | MB_TASKMODAL | MB_OK);
         return false;
     }
-    connect(ecoute, &QTcpServer::newConnection, this, [this] { Accepte(); });
+    ecoute->arrivee = [this](int fd) { Accepte(fd); };
     d_->ecoute = ecoute;
     d_->adresse = adresse;
     d_->port = ecoute->serverPort();
@@ -122,20 +164,19 @@ bool ServeurScpi::Demarre(const QString& adresse, uint16_t port) {
 void ServeurScpi::Arrete() {
     const bool change = d_->ecoute != nullptr || NombreClients() > 0;
     if (d_->ecoute) {
+        d_->ecoute->arrivee = [](int fd) { ::close(fd); };
         d_->ecoute->close();
         d_->ecoute->deleteLater();
         d_->ecoute = nullptr;
     }
-    // Every client is dropped at once; what it had sent is not run.
-    for (const std::unique_ptr<Client>& c : d_->clients) {
-        c->recu.clear();
-        c->lu = 0;
-        if (!c->parti) {
-            c->parti = true;
-            c->socket->disconnect(this);
-            c->socket->abort();
-        }
+    // Every client is closed at once; what it had sent is not run.
+    for (const std::unique_ptr<Client>& c : d_->clients) Ferme(*c);
+    for (const std::unique_ptr<Refus>& r : d_->refus) {
+        delete r->lecture;
+        delete r->fin;
+        ::close(r->fd);
     }
+    d_->refus.clear();
     d_->adresse.clear();
     d_->port = 0;
     Nettoie();
@@ -147,6 +188,17 @@ QString ServeurScpi::Adresse() const { return d_->adresse; }
 uint16_t ServeurScpi::Port() const { return d_->port; }
 uint64_t ServeurScpi::LignesExecutees() const { return d_->lignes; }
 uint64_t ServeurScpi::Passes() const { return d_->passes; }
+uint64_t ServeurScpi::Refuses() const { return d_->refuses; }
+void ServeurScpi::RegleHorloge(std::function<int64_t()> horloge) {
+    d_->horloge = std::move(horloge);
+}
+
+qint64 ServeurScpi::ReponsesEnAttente() const {
+    qint64 n = 0;
+    for (const std::unique_ptr<Client>& c : d_->clients)
+        n = std::max(n, static_cast<qint64>(c->sortie.size()));
+    return n;
+}
 
 int ServeurScpi::NombreClients() const {
     int n = 0;
@@ -154,65 +206,203 @@ int ServeurScpi::NombreClients() const {
     return n;
 }
 
-void ServeurScpi::Accepte() {
-    // A place freed by a client gone is free at once.
+void ServeurScpi::Accepte(int fd) {
     Nettoie();
-    while (QTcpSocket* socket = d_->ecoute ? d_->ecoute->nextPendingConnection() : nullptr) {
-        // Owned here, not by the listening socket, which a restart deletes.
-        socket->setParent(this);
-        // A client gone but whose lines still run keeps its place until they are done.
-        if (d_->clients.size() >= static_cast<size_t>(kClientsScpiMax)) {
-            socket->close();
-            socket->deleteLater();
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    std::vector<Client*> places;
+    const auto enPlace = [&] {
+        places.clear();
+        for (const std::unique_ptr<Client>& c : d_->clients)
+            if (!c->parti) places.push_back(c.get());
+        return places.size();
+    };
+    if (enPlace() >= static_cast<size_t>(kClientsScpiMax)) {
+        // A client that has just left, and whose close is waiting to be read, leaves now.
+        for (Client* c : places)
+            if (!c->occupe && !c->AEnAttente() && !c->etat.enCours && !c->finLecture) {
+                c->lisible = true;
+                static_cast<void>(Lit(*c));
+                Termine(*c);
+            }
+        Nettoie();
+        PrevoitPasse();  // for what those reads brought
+    }
+    if (enPlace() >= static_cast<size_t>(kClientsScpiMax)) {
+        ACTIVITECLIENT activite[kClientsScpiMax];
+        for (int k = 0; k < kClientsScpiMax; ++k)
+            activite[k] = {places[k]->derniereMs, places[k]->occupe || !places[k]->Inactif()};
+        const int cede = ClientQuiCede(activite, kClientsScpiMax, d_->horloge());
+        if (cede < 0) {
+            Refuse(fd);
+            return;
+        }
+        Ferme(*places[cede]);
+        Nettoie();
+    }
+    // Answers are small and each waits for its query: no coalescing delay.
+    int oui = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &oui, sizeof oui);
+    auto client = std::make_unique<Client>();
+    Client* c = client.get();
+    InitialiseClient(c->etat);
+    c->fd = fd;
+    c->derniereMs = d_->horloge();
+    c->lecture = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    c->ecriture = new QSocketNotifier(fd, QSocketNotifier::Write, this);
+    c->ecriture->setEnabled(false);
+    // Level-triggered: off while its bytes wait to be read, on again once all are.
+    connect(c->lecture, &QSocketNotifier::activated, this, [this, c] {
+        c->lecture->setEnabled(false);
+        c->lisible = true;
+        PrevoitPasse();
+    });
+    connect(c->ecriture, &QSocketNotifier::activated, this, [this, c] {
+        c->ecriture->setEnabled(false);
+        Ecrit(*c);
+        if (!c->parti && !c->occupe) Termine(*c);
+        PrevoitPasse();
+    });
+    d_->clients.push_back(std::move(client));
+    emit EtatChange();
+}
+
+void ServeurScpi::Refuse(int fd) {
+    ++d_->refuses;
+    const std::string ligne = LigneServeurPlein();
+    const bool dit = send(fd, ligne.data(), ligne.size(), MSG_NOSIGNAL | MSG_DONTWAIT) ==
+                     static_cast<ssize_t>(ligne.size());
+    // Our side ends after the line; its own bytes are read until it closes, so that closing
+    // does not reset the connection and lose the line.
+    if (!dit || shutdown(fd, SHUT_WR) != 0 || d_->refus.size() >= static_cast<size_t>(kRefusMax)) {
+        ::close(fd);
+        return;
+    }
+    auto refus = std::make_unique<Refus>();
+    Refus* r = refus.get();
+    r->fd = fd;
+    r->lecture = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    r->fin = new QTimer(this);
+    r->fin->setSingleShot(true);
+    const auto termine = [this, r] {
+        r->lecture->setEnabled(false);
+        r->lecture->deleteLater();
+        r->fin->stop();
+        r->fin->deleteLater();
+        ::close(r->fd);
+        for (auto it = d_->refus.begin(); it != d_->refus.end(); ++it)
+            if (it->get() == r) {
+                d_->refus.erase(it);
+                break;
+            }
+    };
+    connect(r->lecture, &QSocketNotifier::activated, this, [r, termine] {
+        char poubelle[512];
+        for (;;) {
+            const ssize_t n = recv(r->fd, poubelle, sizeof poubelle, MSG_DONTWAIT);
+            if (n > 0) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+            break;
+        }
+        termine();
+    });
+    connect(r->fin, &QTimer::timeout, this, termine);
+    r->fin->start(static_cast<int>(kAttenteRefusMs));
+    d_->refus.push_back(std::move(refus));
+}
+
+bool ServeurScpi::Lit(Client& c) {
+    if (c.parti || c.finLecture || !c.lisible) return false;
+    c.recu.resize(kMorceau);
+    const ssize_t n = recv(c.fd, c.recu.data(), static_cast<size_t>(kMorceau), MSG_DONTWAIT);
+    c.recu.resize(n > 0 ? n : 0);
+    c.lu = 0;
+    if (n > 0) {
+        c.derniereMs = d_->horloge();
+        return true;
+    }
+    c.lisible = false;
+    if (n == 0) {
+        c.lecture->setEnabled(false);
+        c.finLecture = true;  // its lines still run and are answered
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+        c.lecture->setEnabled(true);
+    } else {
+        Ferme(c);  // reset by the peer
+    }
+    return false;
+}
+
+void ServeurScpi::Ecrit(Client& c) {
+    while (!c.parti && !c.sortie.empty()) {
+        const ssize_t n = send(c.fd, c.sortie.data(), c.sortie.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            c.sortie.erase(0, static_cast<size_t>(n));
             continue;
         }
-        socket->setReadBufferSize(ServeurScpi::kTamponLecture);
-        // An answer is one short line: it goes at once.
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        auto client = std::make_unique<Client>();
-        InitialiseClient(client->etat);
-        client->socket = socket;
-        Client* c = client.get();
-        connect(socket, &QTcpSocket::readyRead, this, [this] { PrevoitPasse(); });
-        // A client held back by its unread answers goes on as it reads them.
-        connect(socket, &QTcpSocket::bytesWritten, this, [this] { PrevoitPasse(); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, c] { Depart(c); });
-        d_->clients.push_back(std::move(client));
-        emit EtatChange();
-        PrevoitPasse();
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            c.ecriture->setEnabled(true);
+            return;
+        }
+        Ferme(c);  // the peer is gone
     }
 }
 
-void ServeurScpi::Depart(Client* c) {
-    if (c->parti) return;
-    // The lines it sent before leaving still run (a script may send and close at once).
-    c->recu = c->recu.mid(c->lu) + c->socket->readAll();
-    c->lu = 0;
-    c->parti = true;
-    c->socket->disconnect(this);
-    Nettoie();
+void ServeurScpi::Ferme(Client& c) {
+    if (c.parti) return;
+    c.parti = true;
+    // Off before the descriptor goes; deleted once no signal of theirs runs.
+    c.lecture->setEnabled(false);
+    c.ecriture->setEnabled(false);
+    c.lecture->deleteLater();
+    c.ecriture->deleteLater();
+    ::close(c.fd);
+    c.fd = -1;
+    c.recu.clear();
+    c.lu = 0;
+    c.sortie.clear();
+    c.reponse.clear();
+    // Forgotten by the next Nettoie: callers may be walking the list.
     emit EtatChange();
-    PrevoitPasse();
+}
+
+void ServeurScpi::Termine(Client& c) {
+    if (!c.parti && c.finLecture && c.Inactif()) Ferme(c);
 }
 
 void ServeurScpi::PrevoitPasse() {
     if (!d_->passe->isActive()) d_->passe->start();
 }
 
-// Serves one client: at most kLignesParPasse of its lines, then the loop goes back to the panel
-// and the next pass serves the next client that has something.
+// A few lines of every client: what needs no exchange for all, what needs the supply for one
+// client in turn (one exchange), then again what came meanwhile and needs none; then the loop
+// goes back to the panel. So the panel, the program and a query that needs no exchange wait for
+// one remote exchange at most.
 void ServeurScpi::Passe() {
     ++d_->passes;
     ++d_->profondeur;
     const size_t n = d_->clients.size();
-    for (size_t k = 0; k < n; ++k) {
+    // By index: a line's nested event loop may accept a client meanwhile. Each socket is asked
+    // whether bytes came, its notifier's turn in the loop not awaited: a query that came during
+    // an exchange is answered in the pass that follows it.
+    const auto chacun = [&] {
+        for (size_t k = 0; k < n && k < d_->clients.size(); ++k) {
+            Client& c = *d_->clients[k];
+            if (!c.parti && !c.finLecture && !c.AEnAttente()) c.lisible = true;
+            if (c.ATraiter()) TraiteClient(c, true);
+        }
+    };
+    for (size_t k = 0; k < n; ++k) d_->clients[k]->lignesPasse = 0;
+    chacun();
+    const uint64_t avant = d_->cible.echanges;
+    for (size_t k = 0; k < n && n <= d_->clients.size() && !d_->cible.EchangePropreDu(); ++k) {
         const size_t i = (d_->suivant + k) % n;
         Client& c = *d_->clients[i];
         if (!c.ATraiter()) continue;
         d_->suivant = i + 1;
-        TraiteClient(c);
+        TraiteClient(c, false);
         break;
     }
+    if (d_->cible.echanges != avant) chacun();
     --d_->profondeur;
     Nettoie();
     for (const std::unique_ptr<Client>& c : d_->clients)
@@ -222,45 +412,44 @@ void ServeurScpi::Passe() {
         }
 }
 
-void ServeurScpi::TraiteClient(Client& c) {
+void ServeurScpi::TraiteClient(Client& c, bool sansEchange) {
     c.occupe = true;
-    int lignes = 0;
     qint64 pris = 0;
-    while (lignes < kLignesParPasse && pris < kOctetsParPasse) {
-        if (!c.parti && c.socket->bytesToWrite() > ServeurScpi::kReponsesEnAttenteMax) break;
-        if (!c.AEnAttente()) {
-            if (c.parti) break;
-            c.recu = c.socket->read(kMorceau);
-            c.lu = 0;
-            if (c.recu.isEmpty()) break;
+    const uint64_t avant = d_->cible.echanges;
+    while (!c.parti && c.lignesPasse < kLignesParPasse && pris < kOctetsParPasse &&
+           d_->cible.echanges == avant) {
+        if (static_cast<qint64>(c.sortie.size()) > kReponsesEnAttenteMax) break;
+        if (!c.etat.enCours) {
+            if (!c.AEnAttente() && !Lit(c)) break;
+            bool complete = false;
+            const size_t n = PrendOctets(c.etat, c.recu.constData() + c.lu,
+                                         static_cast<size_t>(c.recu.size() - c.lu), complete);
+            if (n == 0) break;
+            c.lu += static_cast<qsizetype>(n);
+            pris += static_cast<qint64>(n);
+            if (!complete) continue;
         }
-        bool complete = false;
-        const size_t n = PrendOctets(c.etat, c.recu.constData() + c.lu,
-                                     static_cast<size_t>(c.recu.size() - c.lu), complete);
-        if (n == 0) break;
-        c.lu += static_cast<qsizetype>(n);
-        pris += static_cast<qint64>(n);
-        if (!complete) continue;
-        ++lignes;
-        ++d_->lignes;
         // May run a box's event loop (a lost link): other clients are served meanwhile, this one
-        // is not, and it may leave or the server stop before this returns.
-        const std::string reponse = ExecuteLigne(c.etat, c.etat.ligne, d_->cible);
-        if (!c.parti && !reponse.empty())
-            c.socket->write(reponse.data(), static_cast<qint64>(reponse.size()));
+        // is not, and the server may stop before this returns.
+        const bool fini = PoursuitLigne(c.etat, d_->cible, c.reponse, sansEchange);
+        if (c.parti || !fini) break;
+        ++c.lignesPasse;
+        ++d_->lignes;
+        c.sortie += c.reponse;
+        c.reponse.clear();
+        c.derniereMs = d_->horloge();
     }
-    if (!c.parti) c.socket->flush();
+    Ecrit(c);
     c.occupe = false;
+    Termine(c);
 }
 
-// Forgets the clients that are gone and done, once no pass is under way.
+// Forgets the clients that are closed, once no pass is under way.
 void ServeurScpi::Nettoie() {
     if (d_->profondeur > 0) return;
     std::vector<std::unique_ptr<Client>>& clients = d_->clients;
     for (size_t i = 0; i < clients.size();) {
-        Client& c = *clients[i];
-        if (c.parti && !c.occupe && !c.AEnAttente()) {
-            c.socket->deleteLater();
+        if (clients[i]->parti && !clients[i]->occupe) {
             clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(i));
             if (d_->suivant > i) --d_->suivant;
         } else {

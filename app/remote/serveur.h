@@ -1,19 +1,21 @@
 // The remote server of the running program: raw TCP, one SCPI line per message, up to
 // kClientsScpiMax clients, each with its own error queue. Every line runs on the window's own
-// thread, a few per pass of the event loop, on the target it was given.
+// thread, a few per pass of the event loop and at most one exchange with the supply per pass,
+// on the target it was given. The clients' sockets are plain descriptors watched by the event
+// loop, so that a client that closes its sending side still gets every answer.
 #pragma once
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class CIBLESCPI;
 
 class ServeurScpi : public QObject {
     Q_OBJECT
   public:
-    // What a socket holds of one client's bytes, and the answers a client has not read yet past
-    // which its lines wait until it reads: a flood stays in the kernel and in the client.
-    static constexpr qint64 kTamponLecture = 64 * 1024;
+    // The answers a client has not read yet past which its lines wait until it reads (the
+    // kernel's buffers full first): a flood stays in the kernel and in the client.
     static constexpr qint64 kReponsesEnAttenteMax = 64 * 1024;
 
     explicit ServeurScpi(CIBLESCPI& cible, QObject* parent = nullptr);
@@ -22,15 +24,22 @@ class ServeurScpi : public QObject {
     // Listens on `adresse` ("127.0.0.1" unless asked otherwise) and `port` (0: any free one).
     // False when it cannot, after one box; the program goes on without the server.
     bool Demarre(const QString& adresse, uint16_t port);
+    // Stops listening and closes every client at once; what they had sent is not run.
     void Arrete();
     bool Actif() const;
     QString Adresse() const;
     uint16_t Port() const;  // the port listened on, also when 0 was asked
     int NombreClients() const;
-    // Lines run and passes of the event loop made since creation: how a flood shares the loop
-    // with the other clients, for the tests and the benchmark.
+    // Lines run, passes of the event loop made and newcomers told the server is full since
+    // creation: how a flood shares the loop with the other clients, for the tests and the
+    // benchmark.
     uint64_t LignesExecutees() const;
     uint64_t Passes() const;
+    uint64_t Refuses() const;
+    // The most answers waiting here for one client (the kernel took no more).
+    qint64 ReponsesEnAttente() const;
+    // The clock silences are measured on (MonotonicMs unless a test gives another).
+    void RegleHorloge(std::function<int64_t()> horloge);
 
   signals:
     // Started, stopped, a client came or went: the status bar follows.
@@ -39,11 +48,16 @@ class ServeurScpi : public QObject {
   private:
     struct Prive;
     struct Client;
-    void Accepte();
-    void Depart(Client* c);
+    struct Refus;
+    void Accepte(int fd);
+    void Refuse(int fd);
+    bool Lit(Client& c);
+    void Ecrit(Client& c);
+    void Ferme(Client& c);
+    void Termine(Client& c);
     void PrevoitPasse();
     void Passe();
-    void TraiteClient(Client& c);
+    void TraiteClient(Client& c, bool sansEchange);
     void Nettoie();
     Prive* d_;
 };

@@ -3,29 +3,42 @@
 // timer meanwhile (what a click on the panel waits for); a remote setpoint to its answer against
 // the supply paced at 9600 baud, over the line time of its exchanges and beside the same
 // setpoint from a step key; *IDN? round trips per second; the program's CPU while connected and
-// idle, the server off and then on with four silent clients, in turns. The clients are in this
-// process, on the loopback. --runs N rounds (default 5); --cpu-runs N pairs of CPU windows of
+// idle, the server off and then on with four silent clients, in turns. Then, paced at 9600 baud:
+// the 30-event program of 0.1 s quiet and beside a client sending lines of 128 measures, with
+// *IDN? from another client meanwhile; a step key press beside 400 queued remote setpoints. The
+// clients are in this process, on the loopback. --runs N rounds (default 5); --cpu-runs N pairs of
+// CPU windows of
 // --cpu-seconds S (default 3 of 20 s).
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QPushButton>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QToolButton>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "application.h"
 #include "bench_setup.h"
 #include "fenetres.h"
 #include "form1.h"
+#include "gui/vcltimer.h"
 #include "remote/serveur.h"
+#include "sequence/form7.h"
 
 namespace {
 
@@ -131,6 +144,123 @@ std::vector<double> Questions(QTcpSocket& s) {
     return v;
 }
 
+// Lines of 128 measures, two always waiting at the server: each answer sends the next.
+class Mesures {
+  public:
+    explicit Mesures(QTcpSocket& s) : s_(s) {
+        ligne_ = "MEAS? A";
+        for (int i = 1; i < 128; ++i) ligne_ += ";MEAS? A";
+        ligne_ += "\n";
+        QObject::connect(&s_, &QTcpSocket::readyRead, [this] { Lu(); });
+    }
+    void Demarre() {
+        actif_ = true;
+        for (; enVol_ < 2; ++enVol_) s_.write(ligne_);
+    }
+    void Arrete() { actif_ = false; }
+    int EnVol() const { return enVol_; }
+    int Repondues() const { return repondues_; }
+
+  private:
+    void Lu() {
+        while (s_.canReadLine()) {
+            s_.readLine();
+            --enVol_;
+            ++repondues_;
+            if (actif_) {
+                s_.write(ligne_);
+                ++enVol_;
+            }
+        }
+    }
+    QTcpSocket& s_;
+    QByteArray ligne_;
+    bool actif_ = false;
+    int enVol_ = 0;
+    int repondues_ = 0;
+};
+
+// *IDN? again and again on a plain blocking socket of a thread of its own, as a script in
+// another process asks: each answer timed where it arrives, whatever the window's loop does.
+class Sonde {
+  public:
+    explicit Sonde(uint16_t port) {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ok_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        int oui = 1;
+        setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &oui, sizeof oui);
+    }
+    ~Sonde() {
+        Arrete();
+        ::close(fd_);
+    }
+    bool Connecte() const { return ok_; }
+    void Demarre() {
+        actif_ = true;
+        fil_ = std::thread([this] {
+            Interroge();
+            fini_ = true;
+        });
+    }
+    // Stops after the query under way, the window's loop running meanwhile to answer it; the
+    // times measured.
+    std::vector<double> Arrete() {
+        actif_ = false;
+        if (fil_.joinable()) {
+            RunEventsUntil([this] { return fini_.load(); }, kGardeMs, 1);
+            fil_.join();
+        }
+        return temps_;
+    }
+
+  private:
+    void Interroge() {
+        while (actif_) {
+            const auto t0 = std::chrono::steady_clock::now();
+            if (send(fd_, "*IDN?\n", 6, MSG_NOSIGNAL) != 6) return;
+            char c = 0;
+            do {
+                if (recv(fd_, &c, 1, 0) != 1) return;
+            } while (c != '\n');
+            const std::chrono::duration<double, std::milli> ms =
+                std::chrono::steady_clock::now() - t0;
+            temps_.push_back(ms.count());
+        }
+    }
+    int fd_ = -1;
+    bool ok_ = false;
+    std::atomic<bool> actif_{false}, fini_{false};
+    std::thread fil_;
+    std::vector<double> temps_;
+};
+
+// The program from "Cycle unique" to its end; -1 when it did not end in time.
+double Programme() {
+    QElapsedTimer t;
+    t.start();
+    Form7->ButtonDepartSequence->click();
+    if (!RunEventsUntil([] { return !Form7->Timer->enabled(); }, 30000, 1)) return -1;
+    return MsOf(t);
+}
+
+// A step key press posted to the event loop, to the end of its click: the wait for whatever the
+// loop was doing, and the key's own exchange.
+double Touche(QToolButton* touche) {
+    QElapsedTimer t;
+    double ms = -1;
+    t.start();
+    QTimer::singleShot(0, [&] {
+        touche->click();
+        ms = MsOf(t);
+    });
+    if (!RunEventsUntil([&] { return ms >= 0; }, kGardeMs, 1)) return -1;
+    return ms;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -209,6 +339,77 @@ int main(int argc, char** argv) {
         Figure("remote.setpoint_over_key", "remote setpoint (9600 baud) over a step key's", "ms",
                "<=2", d.median - k.median);
     }
+
+    // Remote exchanges beside a program run and beside the panel, at the line's speed.
+    program.supply.with([](alimsim::Engine& e) { return e.faults().pace9600 = true; });
+    if (!ShowExposed(Form7)) return 1;
+    SetList(TenthEvents(30));
+    Mesures mesures(inondeur);
+    for (int tour = 0; tour < tours; ++tour) {
+        const double calme = Programme();
+        mesures.Demarre();
+        if (!RunEventsUntil([&] { return mesures.Repondues() > 0; }, kGardeMs, 1)) return 1;
+        // *IDN? again and again from a third client while the program runs beside the flood.
+        Sonde sonde(Serveur->Port());
+        if (!sonde.Connecte()) return 1;
+        sonde.Demarre();
+        const double inonde = Programme();
+        const std::vector<double> identites = sonde.Arrete();
+        mesures.Arrete();
+        if (!RunEventsUntil([&] { return mesures.EnVol() == 0; }, 3 * kGardeMs, 1)) return 1;
+        if (calme < 0 || inonde < 0 || identites.empty()) return 1;
+        const Summary id = Summarize(identites);
+        std::printf(
+            "30 x 0.1 s program (9600 baud): quiet %.1f ms, beside lines of 128 MEAS? %.1f ms; "
+            "*IDN? meanwhile median %.2f ms, worst %.2f ms (%zu queries)\n",
+            calme, inonde, id.median, id.max, identites.size());
+        Figure("remote.program_flood_over_quiet",
+               "30 x 0.1 s program beside MEAS? x128 lines (9600 baud), over quiet", "ms", "<=200",
+               inonde - calme);
+        Figure("remote.idn_beside_meas", "*IDN? beside MEAS? x128 lines (9600 baud), worst", "ms",
+               "<50", id.max, "worst");
+    }
+    Form7->hide();
+
+    // A step key beside 400 setpoints a client sent at once: the server restarted each round so
+    // that what is left of them is dropped.
+    for (int tour = 0; tour < tours; ++tour) {
+        std::vector<double> seule, cote;
+        for (int i = 0; i < 10; ++i)
+            seule.push_back(Touche(i % 2 ? Form1->ButtonSub1 : Form1->ButtonAdd1));
+        QTcpSocket rafale;
+        if (!Relie(rafale)) return 1;
+        QByteArray lignes;
+        for (int i = 0; i < 400; ++i) lignes += i % 2 ? "APPL B,3.3\n" : "APPL B,3.4\n";
+        const uint64_t avant = Serveur->LignesExecutees();
+        rafale.write(lignes);
+        rafale.flush();
+        if (!RunEventsUntil([&] { return Serveur->LignesExecutees() > avant; }, kGardeMs, 1))
+            return 1;
+        for (int i = 0; i < 10; ++i)
+            cote.push_back(Touche(i % 2 ? Form1->ButtonSub1 : Form1->ButtonAdd1));
+        const uint64_t pendant = Serveur->LignesExecutees() - avant;
+        Serveur->Arrete();
+        if (!Serveur->Demarre(QStringLiteral("127.0.0.1"), 0)) return 1;
+        client.abort();
+        inondeur.abort();
+        if (!Relie(client) || !Relie(inondeur)) return 1;
+        for (double ms : seule)
+            if (ms < 0) return 1;
+        for (double ms : cote)
+            if (ms < 0) return 1;
+        const Summary a = Summarize(seule), b = Summarize(cote);
+        std::printf(
+            "step key (9600 baud): alone median %.2f ms (worst %.2f), beside 400 remote APPL "
+            "median %.2f ms (worst %.2f), %llu of them run meanwhile; remote APPL line time "
+            "%.2f ms\n",
+            a.median, a.max, b.median, b.max, static_cast<unsigned long long>(pendant),
+            kLigneApplMs);
+        Figure("remote.key_beside_appl_over_alone",
+               "step key beside 400 remote APPL (9600 baud), worst, over the key alone", "ms",
+               "<40", b.max - a.median, "worst");
+    }
+    program.supply.with([](alimsim::Engine& e) { return e.faults().pace9600 = false; });
 
     // The same idle program with the server off, then on with silent clients, in turns so that
     // a drift of the machine's load falls on both.

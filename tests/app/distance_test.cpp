@@ -1,6 +1,9 @@
 // The remote server of the running program: TCP clients in this process against a server on a
 // free port, the windows connected to the simulated supply.
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -14,6 +17,7 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <memory>
@@ -86,24 +90,61 @@ class ClientScpi {
     QTcpSocket s;
 };
 
-// Waits, without running the event loop, until bytes are there to be read on `s`'s descriptor.
-bool Arrive(const QTcpSocket& s) {
-    QElapsedTimer t;
-    t.start();
-    int n = 0;
-    while (ioctl(static_cast<int>(s.socketDescriptor()), FIONREAD, &n) == 0 && n == 0) {
-        if (t.elapsed() > kGardeMs) return false;
-        usleep(100);
+// A lab tool on a plain socket of this process (nc, socat, a Python script): what it sends, what
+// came back, and whether the server's close was a clean end of stream.
+class ClientBrut {
+  public:
+    explicit ClientBrut(uint16_t port) {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connecte_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
     }
-    return n > 0;
-}
+    ~ClientBrut() { Ferme(); }
+    ClientBrut(const ClientBrut&) = delete;
+    ClientBrut& operator=(const ClientBrut&) = delete;
+    bool Connecte() const { return connecte_; }
+    void Envoie(const std::string& t) {
+        EXPECT_EQ(send(fd_, t.data(), t.size(), MSG_NOSIGNAL), static_cast<ssize_t>(t.size()));
+    }
+    void FinEnvoi() { shutdown(fd_, SHUT_WR); }
+    void Ferme() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    // The next line, the event loop running meanwhile; "<fin>" at a clean end of stream,
+    // "<reset>" at a reset, "<rien>" when nothing came.
+    std::string Ligne() {
+        std::string ligne;
+        Pompe([&] {
+            const std::size_t lf = recu_.find('\n');
+            if (lf != std::string::npos) {
+                ligne = recu_.substr(0, lf);
+                recu_.erase(0, lf + 1);
+                return true;
+            }
+            char octets[4096];
+            const ssize_t n = recv(fd_, octets, sizeof octets, MSG_DONTWAIT);
+            if (n > 0) recu_.append(octets, static_cast<std::size_t>(n));
+            if (n == 0) ligne = "<fin>";
+            if (n < 0 && errno != EAGAIN) ligne = "<reset>";
+            return !ligne.empty();
+        });
+        return ligne.empty() ? "<rien>" : ligne;
+    }
+    // Bytes there to be read, without running the event loop.
+    bool APourLire() const {
+        int n = 0;
+        return ioctl(fd_, FIONREAD, &n) == 0 && n > 0;
+    }
 
-// The server's own socket for one client, found by its peer's port.
-QTcpSocket* CoteServeur(const ClientScpi& client) {
-    for (QTcpSocket* s : Serveur->findChildren<QTcpSocket*>())
-        if (s->peerPort() == client.s.localPort()) return s;
-    return nullptr;
-}
+  private:
+    int fd_ = -1;
+    bool connecte_ = false;
+    std::string recu_;
+};
 
 }  // namespace
 
@@ -278,11 +319,10 @@ TEST_F(DistanceErreurs, EachClientHasItsOwnQueue) {
 // answered after at most one batch of the flood, while most of the flood still waits.
 TEST_F(DistanceFlot, AFloodingClientDoesNotHoldBackAnother) {
     Prepare();
-    ClientScpi flot, autre;
+    ClientScpi flot;
     Relie(flot);
-    Relie(autre);
-    QTcpSocket* serveurAutre = CoteServeur(autre);
-    ASSERT_NE(serveurAutre, nullptr);
+    ClientBrut autre(Serveur->Port());
+    ASSERT_TRUE(Pompe([] { return Serveur->NombreClients() == 2; }));
     constexpr int kLignesFlot = 10000;
     QByteArray lignes;
     for (int i = 0; i < kLignesFlot; ++i) lignes += "JUNK:LINE " + QByteArray::number(i) + "\n";
@@ -290,20 +330,19 @@ TEST_F(DistanceFlot, AFloodingClientDoesNotHoldBackAnother) {
     flot.s.flush();
     ASSERT_TRUE(Pompe([] { return Serveur->LignesExecutees() >= 200; }));
 
-    // What the server decided: how many lines ran from the moment the query was there to be
-    // read (in the kernel, before the event loop runs again) to the moment its answer left.
-    uint64_t depart = 0;
-    QObject::connect(serveurAutre, &QTcpSocket::bytesWritten, [&] {
-        if (depart == 0) depart = Serveur->LignesExecutees();
-    });
-    autre.Envoie("*IDN?");
-    ASSERT_TRUE(Arrive(*serveurAutre));
+    // What the server decided: how many lines ran from the moment the query was in the kernel
+    // to the moment its answer was, the loop turned one round at a time.
+    autre.Envoie("*IDN?\n");
     const uint64_t arrivee = Serveur->LignesExecutees();
+    ASSERT_TRUE(Pompe([&] {
+        QCoreApplication::processEvents();
+        return autre.APourLire();
+    }));
+    const uint64_t depart = Serveur->LignesExecutees();
     const std::string identite = autre.Ligne();
     EXPECT_EQ(identite.rfind("Kalvor,Ondral,KALVOR 3,", 0), 0u) << identite;
-    ASSERT_GT(depart, arrivee);
-    // The query itself, and at most the flood's pass under way and one more before it.
-    EXPECT_LE(depart - arrivee, static_cast<uint64_t>(2 * kLignesParPasse + 1));
+    // The query itself, and at most the flood's passes of the rounds it took.
+    EXPECT_LE(depart - arrivee, static_cast<uint64_t>(3 * kLignesParPasse + 1));
     EXPECT_LT(depart, static_cast<uint64_t>(kLignesFlot));
 
     // The flood runs to its end; its queue holds the first errors and then the overflow.
@@ -312,6 +351,54 @@ TEST_F(DistanceFlot, AFloodingClientDoesNotHoldBackAnother) {
     EXPECT_GE(Serveur->Passes(), Serveur->LignesExecutees() / kLignesParPasse);
     EXPECT_EQ(flot.Demande("SYST:ERR:COUN?"), std::to_string(kTailleFileErreurs));
     EXPECT_TRUE(Commandes().empty());
+}
+
+// Lines that exchange take one exchange per pass: a query that needs none, from another client,
+// comes before most of a line of 128 measures; a zero-time timer (what a click on the panel waits
+// for) beside 400 setpoints waits one setpoint at most.
+TEST_F(DistanceFlot, RemoteExchangesTakeTurnsWithThePanelAndTheOtherClients) {
+    Prepare();
+    ClientScpi mesures, autre;
+    Relie(mesures);
+    Relie(autre);
+    std::string ligne = "MEAS? A";
+    for (int i = 1; i < 128; ++i) ligne += ";MEAS? A";
+    mesures.Envoie(ligne);
+    ASSERT_TRUE(Pompe([&] { return !Commandes().empty(); }));
+    const std::string identite = autre.Demande("*IDN?");
+    EXPECT_EQ(identite.rfind("Kalvor,Ondral,", 0), 0u) << identite;
+    EXPECT_LT(Commandes().size(), 64u);
+    std::string attendu = "+0.0";
+    for (int i = 1; i < 128; ++i) attendu += ";+0.0";
+    EXPECT_EQ(mesures.Ligne(), attendu);
+    EXPECT_EQ(Commandes().size(), 128u);
+
+    OublieCommandes();
+    std::string lignes;
+    for (int i = 0; i < 400; ++i) lignes += i % 2 ? "APPL B,3.3\n" : "APPL B,3.4\n";
+    mesures.s.write(lignes.c_str());
+    mesures.s.flush();
+    auto consignes = [&] {
+        int n = 0;
+        for (const std::string& c : Commandes()) n += c.size() == 4 && c[0] == 'B';
+        return n;
+    };
+    ASSERT_TRUE(Pompe([&] { return consignes() > 0; }));
+    int pire = 0;
+    for (int i = 0; i < 20; ++i) {
+        const int avant = consignes();
+        bool fait = false;
+        int pendant = 0;
+        QTimer::singleShot(0, [&] {
+            pendant = consignes() - avant;
+            fait = true;
+        });
+        ASSERT_TRUE(Pompe([&] { return fait; }));
+        pire = std::max(pire, pendant);
+    }
+    EXPECT_LE(pire, 1);
+    EXPECT_LT(consignes(), 400);
+    EXPECT_EQ(mesures.Demande("SYST:ERR?"), "0,\"No error\"");
 }
 
 // A client that sends queries without reading the answers: the server holds them back once a
@@ -323,8 +410,6 @@ TEST_F(DistanceFlot, AClientThatDoesNotReadIsHeldBackNotBuffered) {
     lent.s.setReadBufferSize(4096);
     lent.s.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
     Relie(lent);
-    QTcpSocket* cote = CoteServeur(lent);
-    ASSERT_NE(cote, nullptr);
     // About 5 kB of answers per line of 170 queries.
     std::string ligne = "*IDN?";
     for (int i = 1; i < 170; ++i) ligne += ";*IDN?";
@@ -332,8 +417,8 @@ TEST_F(DistanceFlot, AClientThatDoesNotReadIsHeldBackNotBuffered) {
     int envoyees = 0;
     qint64 attente = 0;  // the most the server held for this client
     auto retenu = [&] {
-        attente = std::max(attente, cote->bytesToWrite());
-        return cote->bytesToWrite() > ServeurScpi::kReponsesEnAttenteMax;
+        attente = std::max(attente, Serveur->ReponsesEnAttente());
+        return Serveur->ReponsesEnAttente() > ServeurScpi::kReponsesEnAttenteMax;
     };
     // Enough lines to fill the kernel's buffers both ways, sent as the server takes them.
     while (!retenu() && envoyees < 5000) {
@@ -746,30 +831,85 @@ TEST_F(DistanceServeur, StatusTextSaysWhenTheServerIsOpenToTheNetwork) {
     EXPECT_EQ(panneau->toolTip(), QString());
 }
 
-TEST_F(DistanceServeur, AFifthClientIsClosedAtOnceAndTheOthersGoOn) {
+TEST_F(DistanceServeur, AFifthClientIsToldTheServerIsFullAndTheOthersGoOn) {
     Prepare();
     std::vector<std::unique_ptr<ClientScpi>> clients;
     for (int i = 0; i < kClientsScpiMax; ++i) {
         clients.push_back(std::make_unique<ClientScpi>());
         Relie(*clients.back());
     }
-    // It connects, then the server closes it without a byte.
-    ClientScpi cinquieme;
-    bool connecte = false;
-    QObject::connect(&cinquieme.s, &QTcpSocket::connected, [&] { connecte = true; });
-    cinquieme.s.connectToHost(QHostAddress::LocalHost, Serveur->Port());
-    ASSERT_TRUE(Pompe([&] { return connecte; }));
-    cinquieme.Envoie("*IDN?");
-    EXPECT_TRUE(Pompe([&] { return cinquieme.s.state() == QAbstractSocket::UnconnectedState; }));
-    EXPECT_EQ(cinquieme.s.readAll().size(), 0);
+    // As a lab tool opens and asks at once: its query's read gets the reason, then a clean end.
+    ClientBrut cinquieme(Serveur->Port());
+    ASSERT_TRUE(cinquieme.Connecte());
+    cinquieme.Envoie("*IDN?\n");
+    EXPECT_EQ(cinquieme.Ligne() + "\n", LigneServeurPlein());
+    EXPECT_EQ(cinquieme.Ligne(), "<fin>");
+    EXPECT_EQ(Serveur->Refuses(), 1u);
     EXPECT_EQ(Serveur->NombreClients(), kClientsScpiMax);
     for (auto& c : clients) EXPECT_EQ(c->Demande("*OPC?"), "1");
-    // A place freed is taken again.
-    clients.front()->s.disconnectFromHost();
-    ASSERT_TRUE(Pompe([] { return Serveur->NombreClients() == kClientsScpiMax - 1; }));
-    ClientScpi remplacant;
-    Relie(remplacant);
-    EXPECT_EQ(remplacant.Demande("*OPC?"), "1");
+
+    // A client that leaves and one that comes at once, both waiting when the loop looks: the
+    // newcomer gets the place.
+    {
+        ClientBrut part(Serveur->Port());
+        ASSERT_TRUE(Pompe([] { return Serveur->Refuses() == 2; }));
+    }
+    clients.front()->s.abort();
+    clients.erase(clients.begin());
+    ClientBrut remplacant(Serveur->Port());
+    remplacant.Envoie("*OPC?\n");
+    EXPECT_EQ(remplacant.Ligne(), "1");
+    EXPECT_EQ(Serveur->Refuses(), 2u);
+}
+
+TEST_F(DistanceServeur, TheClientSilentLongestGivesUpItsPlaceAfterTheBound) {
+    Prepare();
+    int64_t maintenant = 5000000;
+    Serveur->RegleHorloge([&] { return maintenant; });
+    std::vector<std::unique_ptr<ClientScpi>> clients;
+    for (int i = 0; i < kClientsScpiMax; ++i) {
+        clients.push_back(std::make_unique<ClientScpi>());
+        Relie(*clients.back());
+        maintenant += 1000;
+    }
+    // Client 0 speaks later: client 1, connected at 5 001 000, is the one silent longest.
+    EXPECT_EQ(clients[0]->Demande("*OPC?"), "1");
+    maintenant = 5001000 + kSilenceMaxClientMs - 1;
+    {
+        ClientBrut tot(Serveur->Port());
+        EXPECT_EQ(tot.Ligne() + "\n", LigneServeurPlein());
+    }
+    maintenant += 1;
+    ClientBrut nouveau(Serveur->Port());
+    nouveau.Envoie("*OPC?\n");
+    EXPECT_EQ(nouveau.Ligne(), "1");
+    EXPECT_TRUE(Pompe([&] { return clients[1]->s.state() == QAbstractSocket::UnconnectedState; }));
+    for (int i : {0, 2, 3}) EXPECT_EQ(clients[i]->Demande("*OPC?"), "1") << i;
+    EXPECT_EQ(Serveur->NombreClients(), kClientsScpiMax);
+    EXPECT_EQ(Serveur->Refuses(), 1u);
+}
+
+// `printf '...' | nc -N`, socat, a Python send and shutdown: every answer, each time, then the
+// server's own clean close.
+TEST_F(DistanceServeur, ClientsThatSendAndCloseAtOnceGetEveryAnswer) {
+    Prepare();
+    for (int tour = 0; tour < 20; ++tour) {
+        SCOPED_TRACE(tour);
+        ClientBrut c(Serveur->Port());
+        ASSERT_TRUE(c.Connecte());
+        // Taken in before it sends, or sending before the server has even seen it.
+        if (tour % 2 == 0) {
+            ASSERT_TRUE(Pompe([] { return Serveur->NombreClients() == 1; }));
+        }
+        c.Envoie("*IDN?\nAPPL? B\nMEAS? B\nAPPL C,1\n");
+        c.FinEnvoi();
+        EXPECT_EQ(c.Ligne().rfind("Kalvor,Ondral,", 0), 0u);
+        EXPECT_EQ(c.Ligne(), "+2.0");
+        EXPECT_EQ(c.Ligne(), "+2.0");
+        EXPECT_EQ(c.Ligne(), "<fin>");
+        ASSERT_TRUE(Pompe([] { return Serveur->NombreClients() == 0; }));
+    }
+    EXPECT_TRUE(Recu("C+0a"));
 }
 
 TEST_F(DistanceServeur, LinesSentJustBeforeLeavingStillRun) {

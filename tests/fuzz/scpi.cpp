@@ -1,8 +1,8 @@
 // The remote command language: the input, after its first byte, comes as a client's bytes cut
 // into chunks, each line run on a target that answers every call; the first byte chooses the
-// chunk size and how the target fails (none, or a result of every kind in turn, with details
-// holding quotes, control characters, stray and long UTF-8). The whole input is also parsed as
-// one command.
+// chunk size, whether lines run whole or one exchange at a time, and how the target fails (none, or
+// a result of every kind in turn, with details holding quotes, control characters, stray and long
+// UTF-8). The whole input is also parsed as one command.
 #include "remote/scpi.h"
 
 #include <cstdint>
@@ -66,6 +66,8 @@ class CibleFuzz : public CIBLESCPI {
     // The language asks about the three outputs only.
     ISSUESCPI Sortie(char lettre) {
         VERIFIE(lettre == 'A' || lettre == 'B' || lettre == 'C');
+        // The operations on an output exchange, so lines run in steps.
+        if (graine_ & 0x08) ++echanges;
         return Issue();
     }
     int32_t Valeur() {
@@ -165,7 +167,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const size_t l = std::strlen(client.ligne);
             VERIFIE(l <= kLongueurLigneScpi);
             VERIFIE(std::memchr(client.ligne, '\n', l) == nullptr);
-            VerifieReponse(ExecuteLigne(client, client.ligne, cible));
+            if (graine & 0x08) {
+                // In steps: each leaves the line where it stopped, and never more steps than
+                // the line has commands.
+                // Every other step held back before a command that needs the supply, as a
+                // server does while another client has it.
+                std::string r;
+                size_t pas = 1;
+                while (!PoursuitLigne(client, cible, r, pas % 2 == 0)) {
+                    VERIFIE(client.enCours && client.reprise <= l);
+                    VERIFIE(++pas <= 2 * l + 2);
+                }
+                VERIFIE(!client.enCours);
+                VerifieReponse(r);
+            } else {
+                VerifieReponse(ExecuteLigne(client, client.ligne, cible));
+            }
             VerifieClient(client);
         }
         i += n;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -15,6 +16,8 @@ class CibleEnregistree : public CIBLESCPI {
   public:
     std::vector<std::string> appels;
     std::map<std::string, ISSUESCPI> issues;
+    // Operations that exchange with the supply when they run (none unless told).
+    std::vector<std::string> echangent;
     std::string detailRefus;
     std::string identite = "KALVOR 3S", version = "2.1";
     char selection = 'B';
@@ -81,6 +84,7 @@ class CibleEnregistree : public CIBLESCPI {
   private:
     ISSUESCPI Appel(const char* nom, const std::string& arguments) {
         appels.push_back(arguments.empty() ? nom : std::string(nom) + " " + arguments);
+        if (std::find(echangent.begin(), echangent.end(), nom) != echangent.end()) ++echanges;
         const auto i = issues.find(nom);
         const ISSUESCPI r = i == issues.end() ? ISSUESCPI::Fait : i->second;
         if ((r == ISSUESCPI::Refuse || r == ISSUESCPI::Conflit) && !detailRefus.empty())
@@ -661,4 +665,111 @@ TEST_F(Scpi, LineHoldingANulIsASyntaxError) {
     EXPECT_EQ(Recoit(octets, 3), (std::vector<std::string>{"*OPC?"}));
     EXPECT_EQ(client_.file.nombre, 1);
     EXPECT_EQ(CodeErreur(), kScpiSyntaxe);
+}
+
+// A line runs one exchange at a time: each call stops after the command that exchanged, the
+// next goes on after it, and the answers come joined once, as the whole line gives them.
+TEST_F(Scpi, ResumableLineStopsAfterEachExchange) {
+    cible_.echangent = {"Mesure", "Consigne"};
+    const std::string ligne = "MEAS? A;*OPC?;MEAS? B;APPL? A;VOLT 2;FOO?;MEAS? C";
+    const std::string entier = Ligne(ligne);
+    EXPECT_EQ(entier, "+11.8;1;+3.2;+12.0\n");
+    ASSERT_EQ(CodeErreur(), kScpiEnteteInconnue);
+    cible_.appels.clear();
+
+    bool complete = false;
+    ASSERT_EQ(PrendOctets(client_, (ligne + "\n").c_str(), ligne.size() + 1, complete),
+              ligne.size() + 1);
+    ASSERT_TRUE(complete);
+    std::string reponse;
+    const std::vector<std::string> pas = {"Mesure A", "Mesure B",
+                                          "ConsigneTenue A; Selection; Consigne B 20"};
+    for (const std::string& attendu : pas) {
+        SCOPED_TRACE(attendu);
+        EXPECT_FALSE(PoursuitLigne(client_, cible_, reponse));
+        EXPECT_TRUE(client_.enCours);
+        EXPECT_EQ(cible_.Appels(), attendu);
+        cible_.appels.clear();
+        // Its text is still needed: the next line's bytes wait.
+        EXPECT_EQ(PrendOctets(client_, "*OPC?\n", 6, complete), 0u);
+        EXPECT_FALSE(complete);
+    }
+    // The unknown header drops the rest (MEAS? C) and ends the line.
+    EXPECT_TRUE(PoursuitLigne(client_, cible_, reponse));
+    EXPECT_EQ(cible_.Appels(), "");
+    EXPECT_EQ(reponse, entier);
+    EXPECT_FALSE(client_.enCours);
+    EXPECT_EQ(CodeErreur(), kScpiEnteteInconnue);
+    EXPECT_EQ(PrendOctets(client_, "*OPC?\n", 6, complete), 6u);
+    EXPECT_TRUE(complete);
+
+    // Without an exchange: up to the command that would make one, which the next call without
+    // that restriction runs; the answers still come joined once.
+    InitialiseClient(client_);
+    cible_.echangent = {"Mesure"};
+    cible_.appels.clear();
+    std::strcpy(client_.ligne, "*OPC?;MEAS? A;APPL? B;MEAS? B;*OPC?");
+    reponse.clear();
+    EXPECT_FALSE(PoursuitLigne(client_, cible_, reponse, true));
+    EXPECT_EQ(cible_.Appels(), "");
+    EXPECT_FALSE(PoursuitLigne(client_, cible_, reponse, true));  // still held at MEAS? A
+    EXPECT_FALSE(PoursuitLigne(client_, cible_, reponse));
+    EXPECT_EQ(cible_.Appels(), "Mesure A");
+    EXPECT_FALSE(PoursuitLigne(client_, cible_, reponse, true));
+    EXPECT_EQ(cible_.Appels(), "Mesure A; ConsigneTenue B");
+    EXPECT_FALSE(PoursuitLigne(client_, cible_, reponse));
+    EXPECT_TRUE(PoursuitLigne(client_, cible_, reponse, true));
+    EXPECT_EQ(reponse, "1;+11.8;+2.0;+3.2;1\n");  // B set by VOLT 2 above
+
+    // A line whose last command exchanges is done in that call; one that exchanges nothing, or
+    // whose operations fail before any exchange, in one call.
+    const struct {
+        const char* ligne;
+        std::vector<std::string> echangent;
+        int appels;
+        const char* reponse;
+    } cas[] = {
+        {"*OPC?;MEAS? A", {"Mesure"}, 1, "1;+11.8\n"},
+        {"MEAS? A;MEAS? B", {}, 1, "+11.8;+3.2\n"},
+        {"APPL B,3;APPL C,1", {"Consigne"}, 2, ""},
+        {"", {"Mesure"}, 1, ""},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.ligne);
+        InitialiseClient(client_);
+        cible_.echangent = k.echangent;
+        std::strcpy(client_.ligne, k.ligne);
+        std::string r;
+        int appels = 1;
+        while (!PoursuitLigne(client_, cible_, r)) ++appels;
+        EXPECT_EQ(appels, k.appels);
+        EXPECT_EQ(r, k.reponse);
+    }
+}
+
+TEST_F(Scpi, TheSilentLongestGivesUpItsSlotAfterTheBound) {
+    constexpr int64_t t = 1000000;
+    const struct {
+        const char* nom;
+        std::vector<ACTIVITECLIENT> clients;
+        int cede;
+    } cas[] = {
+        {"all active", {{t - 10, false}, {t - 20, false}, {t, false}, {t - 5, false}}, -1},
+        {"just under the bound",
+         {{t - kSilenceMaxClientMs + 1, false}, {t, false}, {t, false}, {t, false}},
+         -1},
+        {"at the bound", {{t, false}, {t - kSilenceMaxClientMs, false}, {t, false}, {t, false}}, 1},
+        {"the longest of two",
+         {{t - 70000, false}, {t, false}, {t - 90000, false}, {t - 65000, false}},
+         2},
+        {"one with work under way keeps its slot",
+         {{t - 70000, false}, {t, false}, {t - 90000, true}, {t, false}},
+         0},
+        {"all busy", {{0, true}, {0, true}, {0, true}, {0, true}}, -1},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.nom);
+        EXPECT_EQ(ClientQuiCede(k.clients.data(), static_cast<int>(k.clients.size()), t), k.cede);
+    }
+    EXPECT_EQ(LigneServeurPlein(), "-321,\"Out of memory; serveur plein, 4 clients\"\n");
 }

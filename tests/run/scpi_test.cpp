@@ -27,6 +27,7 @@
 #include "fichiers_test.h"
 #include "link/session.h"
 #include "serveurscpi.h"
+#include "system/clock.h"
 
 namespace fs = std::filesystem;
 
@@ -304,7 +305,7 @@ TEST_F(RunScpiClients, EachClientHasItsOwnErrorQueue) {
     EXPECT_EQ(un.Erreur(), 0);
 }
 
-TEST_F(RunScpiClients, AFifthClientIsClosedAtOnceAndTheFourGoOn) {
+TEST_F(RunScpiClients, AFifthClientIsToldTheServerIsFullAndTheFourGoOn) {
     const uint16_t port = LanceServeur();
     ASSERT_NE(port, 0) << Erreur();
     std::vector<std::unique_ptr<ClientTcp>> clients;
@@ -312,17 +313,32 @@ TEST_F(RunScpiClients, AFifthClientIsClosedAtOnceAndTheFourGoOn) {
         clients.push_back(std::make_unique<ClientTcp>(port));
         EXPECT_NE(clients.back()->Requete("*IDN?").find("KALVOR"), std::string::npos) << i;
     }
+    // As a lab tool opens and asks at once: its query's read gets the reason, then the end.
     ClientTcp cinquieme(port);
-    ASSERT_TRUE(cinquieme.Connecte());  // the kernel's queue took it; the server closes it
+    ASSERT_TRUE(cinquieme.Connecte());
+    EXPECT_EQ(cinquieme.Requete("*IDN?") + "\n", LigneServeurPlein());
     EXPECT_EQ(cinquieme.Ligne(), "<fermé>");
     for (auto& c : clients) EXPECT_NE(c->Requete("*IDN?").find("KALVOR"), std::string::npos);
-    // A slot freed is taken again, once the server has seen the client go (until then a new
-    // one is still the fifth).
+    // A slot freed is taken again at once: the close is seen before the newcomer is judged.
     clients.pop_back();
-    EXPECT_TRUE(Attend([&] {
-        ClientTcp suivant(port);
-        return suivant.Requete("*IDN?").find("KALVOR") != std::string::npos;
-    }));
+    ClientTcp suivant(port);
+    EXPECT_NE(suivant.Requete("*IDN?").find("KALVOR"), std::string::npos);
+}
+
+// `printf '*IDN?\n...' | nc -N`, in turns: every answer, each time, then the server's close.
+TEST_F(RunScpiClients, ClientsThatSendAndCloseAtOnceGetEveryAnswer) {
+    const uint16_t port = LanceServeur();
+    ASSERT_NE(port, 0) << Erreur();
+    for (int tour = 0; tour < 20; ++tour) {
+        SCOPED_TRACE(tour);
+        ClientTcp c(port);
+        ASSERT_TRUE(c.Envoie("*IDN?\nAPPL? B\nMEAS? B\n"));
+        c.FinEnvoi();
+        EXPECT_NE(c.Ligne().find("KALVOR"), std::string::npos);
+        EXPECT_EQ(c.Ligne(), "+2.0");
+        EXPECT_EQ(c.Ligne(), "+2.0");
+        EXPECT_EQ(c.Ligne(), "<fermé>");
+    }
 }
 
 TEST_F(RunScpiClients, ClosedSendingSideStillRunsWholeLinesOnly) {
@@ -634,3 +650,183 @@ TEST_F(RunScpiServeur, AClientThatNeverReadsIsDroppedAndTheOtherGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A client in this process, read without waiting: whether the server closed it cleanly (end of
+// stream, not a reset) after what it received.
+bool FermeProprement(int fd, std::string& recu) {
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, kGardeMs) <= 0) return false;
+        char octets[256];
+        const ssize_t n = recv(fd, octets, sizeof octets, 0);
+        if (n == 0) return true;
+        if (n < 0) return false;
+        recu.append(octets, static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
+TEST_F(RunScpiServeur, ACloseAndANewcomerInOnePassGiveTheSlotToTheNewcomer) {
+    std::vector<std::unique_ptr<ClientTcp>> clients;
+    for (int i = 0; i < kClientsScpiMax; ++i) {
+        clients.push_back(std::make_unique<ClientTcp>(serveur.Port()));
+        ASSERT_TRUE(AttendClients(i + 1));
+    }
+    // Both are waiting when the pass looks: the leaver's close and the newcomer's connection.
+    clients[1].reset();
+    ClientTcp nouveau(serveur.Port());
+    ASSERT_TRUE(nouveau.Envoie("*IDN?\n"));
+    const BILANPASSE b = serveur.Passe(kGardeMs);
+    EXPECT_EQ(b.refuses, 0);
+    EXPECT_EQ(serveur.NombreClients(), kClientsScpiMax);
+    for (int i = 0; i < 10; ++i) static_cast<void>(serveur.Passe(0));
+    EXPECT_NE(nouveau.Ligne().find("KALVOR"), std::string::npos);
+}
+
+TEST_F(RunScpiServeur, TheFifthGetsOneLineAndACleanCloseUnlessAClientIsSilentLongEnough) {
+    int64_t maintenant = 1000000;
+    serveur.RegleHorloge([&] { return maintenant; });
+    std::vector<std::unique_ptr<ClientTcp>> clients;
+    for (int i = 0; i < kClientsScpiMax; ++i) {
+        clients.push_back(std::make_unique<ClientTcp>(serveur.Port()));
+        ASSERT_TRUE(AttendClients(i + 1));
+        maintenant += 1000;  // connected 1 s apart
+    }
+    // Client 0 speaks later, so client 1 is the one silent longest.
+    ASSERT_TRUE(clients[0]->Envoie("*OPC?\n"));
+    for (int i = 0; i < 10; ++i) static_cast<void>(serveur.Passe(i == 0 ? kGardeMs : 0));
+    ASSERT_EQ(clients[0]->Ligne(), "1");
+    maintenant = 1000000 + 1000 + kSilenceMaxClientMs - 1;
+
+    // A fifth that sends at once, one millisecond short of client 1's bound: the line, then an
+    // end of stream (its query read and dropped, never a reset).
+    {
+        ClientTcp cinquieme(serveur.Port());
+        ASSERT_TRUE(cinquieme.Envoie("*IDN?\n"));
+        int refuses = 0;
+        for (int i = 0; i < 10 && refuses == 0; ++i) refuses = serveur.Passe(kGardeMs).refuses;
+        EXPECT_EQ(refuses, 1);
+        std::string recu;
+        EXPECT_TRUE(FermeProprement(cinquieme.Fd(), recu));
+        EXPECT_EQ(recu, LigneServeurPlein());
+        EXPECT_EQ(serveur.NombreClients(), kClientsScpiMax);
+    }
+    // At the bound, client 1 gives up its slot and the newcomer is served there.
+    maintenant += 1;
+    ClientTcp sixieme(serveur.Port());
+    ASSERT_TRUE(sixieme.Envoie("*IDN?\n"));
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(serveur.Passe(i == 0 ? kGardeMs : 0).refuses, 0);
+    EXPECT_NE(sixieme.Ligne().find("KALVOR"), std::string::npos);
+    EXPECT_EQ(clients[1]->Ligne(), "<fermé>");
+    EXPECT_EQ(serveur.NombreClients(), kClientsScpiMax);
+    // The other three keep theirs.
+    for (int i : {0, 2, 3}) ASSERT_TRUE(clients[i]->Envoie("*OPC?\n"));
+    for (int i = 0; i < 10; ++i) static_cast<void>(serveur.Passe(i == 0 ? kGardeMs : 0));
+    for (int i : {0, 2, 3}) EXPECT_EQ(clients[i]->Ligne(), "1") << i;
+}
+
+// One line of 128 measures is 128 passes of one exchange each, shared in turn with another
+// client's measures: one remote exchange per pass in all. A query that needs none, from a third
+// client, is answered in the first pass that reads it.
+TEST_F(RunScpiServeur, OneRemoteExchangePerPassInTurn) {
+    ClientTcp mesures(serveur.Port());
+    ASSERT_TRUE(AttendClients(1));
+    ClientTcp autre(serveur.Port());
+    ASSERT_TRUE(AttendClients(2));
+    ClientTcp seize(serveur.Port());
+    ASSERT_TRUE(AttendClients(3));
+    auto ligne = [](int n) {
+        std::string l = "MEAS? A";
+        for (int i = 1; i < n; ++i) l += ";MEAS? A";
+        return l;
+    };
+    ASSERT_TRUE(mesures.Envoie(ligne(128) + "\n" + ligne(128) + "\n"));
+    ASSERT_TRUE(seize.Envoie(ligne(16) + "\n"));
+    int echanges = 0, passes = 0, fin16 = -1;
+    bool demande = false, servi = false;
+    while (echanges < 256 + 16 && passes < 1000) {
+        if (passes == 10) demande = autre.Envoie("*IDN?\n");
+        const BILANPASSE b = serveur.Passe(demande && !servi ? kGardeMs : 0);
+        ++passes;
+        EXPECT_LE(b.echanges[0] + b.echanges[1] + b.echanges[2], 1) << passes;
+        echanges += b.echanges[0] + b.echanges[2];
+        if (b.lignes[2] > 0) fin16 = passes;
+        if (b.lignes[1] > 0) {
+            servi = true;
+            EXPECT_LT(echanges, 20);
+        }
+    }
+    EXPECT_TRUE(servi);
+    EXPECT_EQ(echanges, 256 + 16);
+    // In turn: the short line is done in about twice its own length of passes.
+    EXPECT_GT(fin16, 0);
+    EXPECT_LE(fin16, 2 * 16 + 2);
+    EXPECT_NE(autre.Ligne().find("KALVOR"), std::string::npos);
+    // The answers of each line come joined as one, once it is done.
+    auto valeurs = [](int n) {
+        std::string v = "+0.0";
+        for (int i = 1; i < n; ++i) v += ";+0.0";
+        return v;
+    };
+    EXPECT_EQ(seize.Ligne(), valeurs(16));
+    EXPECT_EQ(mesures.Ligne(), valeurs(128));
+    EXPECT_EQ(mesures.Ligne(), valeurs(128));
+}
+
+// A program's step that is due goes out before a remote command's exchange.
+TEST(RunScpiProgrammeServeur, ADueStepGoesBeforeARemoteExchange) {
+    alimsim::PtyServer supply;
+    ASSERT_TRUE(supply.start());
+    setenv("ONDRAL_COM1", supply.devicePath().c_str(), 1);
+    SESSION session;
+    ASSERT_EQ(OuvreSession(session, "Com1:"), kFait);
+    char modele[] = "/tmp/ondral-scpi-test.XXXXXX";
+    ASSERT_NE(mkdtemp(modele), nullptr);
+    const fs::path fichier = fs::path(modele) / "s.csv";
+    Ecrit(fichier, "temps;sortie;valeur\n0.1;B;3.0\n0.1;B;4.0\n");
+    SEQUENCERUN sequence;
+    std::string erreur;
+    ASSERT_TRUE(ChargeSequenceRun(fichier.string(), 1, false, sequence, erreur)) << erreur;
+    fs::remove_all(modele);
+    CIBLESESSION cible(session, &sequence);
+    CLIENTSCPI client;
+    InitialiseClient(client);
+    EXPECT_EQ(ExecuteLigne(client, "PROG:STAT RUN;PROG:STAT?", cible), "RUN\n");
+    supply.clearLog();
+    // The loop would apply it on its own after this pass; the pass's exchange does it first.
+    while (MonotonicMs() < cible.Echeance())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const uint64_t avant = cible.echanges;
+    EXPECT_EQ(ExecuteLigne(client, "MEAS? C", cible), "+0.0\n");
+    EXPECT_GT(cible.echanges, avant);
+    const std::vector<std::string> c = supply.commands();
+    ASSERT_FALSE(c.empty());
+    EXPECT_EQ(c.back(), "C?");
+    EXPECT_EQ(c.front(), "B+1e");
+    EXPECT_EQ(ExecuteLigne(client, "PROG:LINE?", cible), "1\n");
+
+    // Through the server: while the next step is due, a pass gives no client an exchange (the
+    // loop applies the step after it), and the one after gives it.
+    SERVEURSCPI serveur(cible);
+    ASSERT_TRUE(serveur.Ecoute("127.0.0.1", 0, erreur)) << erreur;
+    while (MonotonicMs() < cible.Echeance())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    supply.clearLog();
+    ClientTcp distant(serveur.Port());
+    ASSERT_TRUE(distant.Envoie("*OPC?;MEAS? C\n"));
+    for (int i = 0; i < 10; ++i) {
+        const BILANPASSE b = serveur.Passe(i == 0 ? kGardeMs : 0);
+        EXPECT_EQ(b.echanges[0], 0);
+    }
+    EXPECT_TRUE(supply.commands().empty());
+    cible.AvanceProgramme();
+    EXPECT_EQ(serveur.Passe(0).echanges[0], 1);
+    EXPECT_EQ(distant.Ligne(), "1;+0.0");
+    EXPECT_EQ(supply.commands(), (std::vector<std::string>{"B+28", "B?", "C?"}));
+    serveur.Ferme();
+    FermeSession(session);
+    supply.stop();
+}
