@@ -208,14 +208,14 @@ void SERVEURSCPI::Refuse(int fd) {
         for (REFUS& r : refus_)
             if (r.fd < 0) {
                 r.fd = fd;
-                r.finMs = horloge_() + kAttenteRefusMs;
+                r.finMs = MonotonicMs() + kAttenteRefusMs;
                 return;
             }
     close(fd);
 }
 
 void SERVEURSCPI::Vide(REFUS& r, bool lisible) {
-    bool fini = horloge_() >= r.finMs;
+    bool fini = MonotonicMs() >= r.finMs;
     while (lisible && !fini) {
         char poubelle[512];
         const ssize_t n = recv(r.fd, poubelle, sizeof poubelle, MSG_DONTWAIT);
@@ -313,7 +313,8 @@ BILANPASSE SERVEURSCPI::Passe(int64_t delaiMs, const sigset_t* masque) {
         fds[n++] = {c.fd, evenements, 0};
     }
     int placeRefus[kRefusMax];
-    const int64_t maintenant = horloge_();
+    // The refused clients' bound is on the clock the wait runs on.
+    const int64_t maintenant = MonotonicMs();
     for (int k = 0; k < kRefusMax; ++k) {
         placeRefus[k] = -1;
         if (refus_[k].fd < 0) continue;

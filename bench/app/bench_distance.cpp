@@ -247,18 +247,29 @@ double Programme() {
     return MsOf(t);
 }
 
-// A step key press posted to the event loop, to the end of its click: the wait for whatever the
-// loop was doing, and the key's own exchange.
-double Touche(QToolButton* touche) {
-    QElapsedTimer t;
+// A step key press as input comes: posted to the window's loop from another thread at a moment
+// of its own, whatever the loop is doing then, and timed from there to the end of its click (the
+// wait for the loop, then the key's own exchange).
+double Touche(QToolButton* touche, int decalageMs) {
+    std::atomic<bool> fait{false};
     double ms = -1;
-    t.start();
-    QTimer::singleShot(0, [&] {
-        touche->click();
-        ms = MsOf(t);
+    std::thread fil([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(decalageMs));
+        const auto poste = std::chrono::steady_clock::now();
+        QMetaObject::invokeMethod(
+            touche,
+            [&, poste] {
+                touche->click();
+                const std::chrono::duration<double, std::milli> d =
+                    std::chrono::steady_clock::now() - poste;
+                ms = d.count();
+                fait = true;
+            },
+            Qt::QueuedConnection);
     });
-    if (!RunEventsUntil([&] { return ms >= 0; }, kGardeMs, 1)) return -1;
-    return ms;
+    const bool ok = RunEventsUntil([&] { return fait.load(); }, kGardeMs, 1);
+    fil.join();
+    return ok ? ms : -1;
 }
 
 }  // namespace
@@ -376,7 +387,7 @@ int main(int argc, char** argv) {
     for (int tour = 0; tour < tours; ++tour) {
         std::vector<double> seule, cote;
         for (int i = 0; i < 10; ++i)
-            seule.push_back(Touche(i % 2 ? Form1->ButtonSub1 : Form1->ButtonAdd1));
+            seule.push_back(Touche(i % 2 ? Form1->ButtonSub1 : Form1->ButtonAdd1, 3 * i));
         QTcpSocket rafale;
         if (!Relie(rafale)) return 1;
         QByteArray lignes;
@@ -387,7 +398,7 @@ int main(int argc, char** argv) {
         if (!RunEventsUntil([&] { return Serveur->LignesExecutees() > avant; }, kGardeMs, 1))
             return 1;
         for (int i = 0; i < 10; ++i)
-            cote.push_back(Touche(i % 2 ? Form1->ButtonSub1 : Form1->ButtonAdd1));
+            cote.push_back(Touche(i % 2 ? Form1->ButtonSub1 : Form1->ButtonAdd1, 3 * i));
         const uint64_t pendant = Serveur->LignesExecutees() - avant;
         Serveur->Arrete();
         if (!Serveur->Demarre(QStringLiteral("127.0.0.1"), 0)) return 1;
@@ -408,6 +419,8 @@ int main(int argc, char** argv) {
         Figure("remote.key_beside_appl_over_alone",
                "step key beside 400 remote APPL (9600 baud), worst, over the key alone", "ms",
                "<40", b.max - a.median, "worst");
+        Figure("remote.key_beside_appl_worst", "step key beside 400 remote APPL (9600 baud), worst",
+               "ms", "-", b.max);
     }
     program.supply.with([](alimsim::Engine& e) { return e.faults().pace9600 = false; });
 
