@@ -43,11 +43,11 @@ std::string CIBLESESSION::Identite() {
 std::string CIBLESESSION::Version() { return ONDRAL_VERSION; }
 
 ISSUESCPI CIBLESESSION::Selectionne(char lettre) {
-    if (s_.perdue) return ISSUESCPI::NonConnectee;
+    if (s_.perdue) return ISSUESCPI::LiaisonAbsente;
     if (deroulement_.enCours) return ISSUESCPI::SequenceEnCours;
     const SORTIEALIM* sortie = Sortie(lettre);
     if (sortie == nullptr) return ISSUESCPI::HorsLimites;
-    if (!AvantEchange()) return ISSUESCPI::NonConnectee;
+    if (!AvantEchange()) return ISSUESCPI::LiaisonAbsente;
     const int code = SelectionneSession(s_, sortie->Nom[0]);
     if (code == kLiaisonPerdue) return Perte(kOuCommande);
     if (code != kFait) {
@@ -58,13 +58,13 @@ ISSUESCPI CIBLESESSION::Selectionne(char lettre) {
 }
 
 ISSUESCPI CIBLESESSION::Selection(char& lettre) {
-    if (s_.perdue) return ISSUESCPI::NonConnectee;
+    if (s_.perdue) return ISSUESCPI::LiaisonAbsente;
     lettre = s_.etat.Selection;
     return ISSUESCPI::Fait;
 }
 
 ISSUESCPI CIBLESESSION::Consigne(char lettre, int32_t dixiemes) {
-    if (s_.perdue) return ISSUESCPI::NonConnectee;
+    if (s_.perdue) return ISSUESCPI::LiaisonAbsente;
     if (deroulement_.enCours) return ISSUESCPI::SequenceEnCours;
     SORTIEALIM* sortie = Sortie(lettre);
     if (sortie == nullptr) return ISSUESCPI::HorsLimites;
@@ -73,14 +73,14 @@ ISSUESCPI CIBLESESSION::Consigne(char lettre, int32_t dixiemes) {
     if (!ConsigneDeDixiemes(sortie->Nom[0], dixiemes, signe, grandeur) ||
         grandeur > kLimiteConsigne)
         return ISSUESCPI::HorsLimites;
-    if (!AvantEchange()) return ISSUESCPI::NonConnectee;
+    if (!AvantEchange()) return ISSUESCPI::LiaisonAbsente;
     const int code = EnvoieConsigneSession(s_, *sortie, signe, grandeur);
     if (code == kLiaisonPerdue) return Perte(kOuCommande);
     return IssueDeConsigne(s_.derniere.issue);
 }
 
 ISSUESCPI CIBLESESSION::ConsigneTenue(char lettre, int32_t& dixiemes) {
-    if (s_.perdue) return ISSUESCPI::NonConnectee;
+    if (s_.perdue) return ISSUESCPI::LiaisonAbsente;
     const SORTIEALIM* sortie = Sortie(lettre);
     if (sortie == nullptr) return ISSUESCPI::HorsLimites;
     dixiemes = DixiemesSignes(*sortie);
@@ -88,10 +88,10 @@ ISSUESCPI CIBLESESSION::ConsigneTenue(char lettre, int32_t& dixiemes) {
 }
 
 ISSUESCPI CIBLESESSION::Mesure(char lettre, int32_t& dixiemes) {
-    if (s_.perdue) return ISSUESCPI::NonConnectee;
+    if (s_.perdue) return ISSUESCPI::LiaisonAbsente;
     SORTIEALIM* sortie = Sortie(lettre);
     if (sortie == nullptr) return ISSUESCPI::HorsLimites;
-    if (!AvantEchange()) return ISSUESCPI::NonConnectee;
+    if (!AvantEchange()) return ISSUESCPI::LiaisonAbsente;
     if (LitSortieSession(s_, *sortie) == kLiaisonPerdue) return Perte(kOuCommande);
     if (!s_.lectureValide) {
         if (sortie->CourtCircuit == 1) return ISSUESCPI::CourtCircuit;
@@ -103,18 +103,18 @@ ISSUESCPI CIBLESESSION::Mesure(char lettre, int32_t& dixiemes) {
 }
 
 ISSUESCPI CIBLESESSION::CourtCircuit(char lettre, bool& oui) {
-    if (s_.perdue) return ISSUESCPI::NonConnectee;
+    if (s_.perdue) return ISSUESCPI::LiaisonAbsente;
     const SORTIEALIM* sortie = Sortie(lettre);
     if (sortie == nullptr) return ISSUESCPI::HorsLimites;
-    if (!AvantEchange()) return ISSUESCPI::NonConnectee;
+    if (!AvantEchange()) return ISSUESCPI::LiaisonAbsente;
     if (LitCourtCircuitSession(s_) == kLiaisonPerdue) return Perte(kOuCommande);
     oui = sortie->CourtCircuit == 1;
     return ISSUESCPI::Fait;
 }
 
 ISSUESCPI CIBLESESSION::Verrouille(bool oui) {
-    if (s_.perdue) return ISSUESCPI::NonConnectee;
-    if (!AvantEchange()) return ISSUESCPI::NonConnectee;
+    if (s_.perdue) return ISSUESCPI::LiaisonAbsente;
+    if (!AvantEchange()) return ISSUESCPI::LiaisonAbsente;
     const int code = VerrouilleSession(s_, oui);
     if (code == kLiaisonPerdue) return Perte(kOuCommande);
     if (code != kFait) {
@@ -125,15 +125,15 @@ ISSUESCPI CIBLESESSION::Verrouille(bool oui) {
 }
 
 ISSUESCPI CIBLESESSION::Verrou(bool& oui) {
-    if (s_.perdue) return ISSUESCPI::NonConnectee;
-    if (!AvantEchange()) return ISSUESCPI::NonConnectee;
+    if (s_.perdue) return ISSUESCPI::LiaisonAbsente;
+    if (!AvantEchange()) return ISSUESCPI::LiaisonAbsente;
     if (LitVerrouSession(s_, oui) == kLiaisonPerdue) return Perte(kOuCommande);
     return ISSUESCPI::Fait;
 }
 
 ISSUESCPI CIBLESESSION::Memorise() {
-    if (s_.perdue) return ISSUESCPI::NonConnectee;
-    if (!AvantEchange()) return ISSUESCPI::NonConnectee;
+    if (s_.perdue) return ISSUESCPI::LiaisonAbsente;
+    if (!AvantEchange()) return ISSUESCPI::LiaisonAbsente;
     const int code = MemoriseSession(s_, s_.etat.Selection);
     if (code == kLiaisonPerdue) return Perte(kOuCommande);
     return code == kFait ? ISSUESCPI::Fait : ISSUESCPI::MemorisationEchouee;
@@ -145,7 +145,7 @@ ISSUESCPI CIBLESESSION::Programme(bool marche) {
         return ISSUESCPI::Fait;
     }
     if (sequence_ == nullptr) return ISSUESCPI::SansSequence;
-    if (s_.perdue) return ISSUESCPI::NonConnectee;
+    if (s_.perdue) return ISSUESCPI::LiaisonAbsente;
     // A second RUN lets the run in progress go on.
     if (deroulement_.enCours) return ISSUESCPI::Fait;
     CommenceDeroulement(deroulement_, *sequence_, false);

@@ -34,7 +34,9 @@ bool SequenceEnMarche() { return Form7->Timer->enabled(); }
 // The checks of every command that exchanges with the supply, in their order.
 ISSUESCPI Prealable(bool consigne) {
     if (BoiteEnAttente()) return ISSUESCPI::BoiteOuverte;
-    if (Form1->Connecte != 1) return ISSUESCPI::NonConnectee;
+    // A link being re-established answers at once: a script may retry until it is back.
+    if (Form1->Connecte != 1)
+        return Form1->EnReconnexion() ? ISSUESCPI::LiaisonAbsente : ISSUESCPI::NonConnectee;
     if (consigne && SequenceEnMarche()) return ISSUESCPI::SequenceEnCours;
     return ISSUESCPI::Fait;
 }
@@ -62,6 +64,9 @@ std::string CibleFenetre::Identite() {
 }
 
 std::string CibleFenetre::Version() { return ONDRAL_VERSION; }
+
+void CibleFenetre::DebutCommande() { ++Form1->AppelsDistants; }
+void CibleFenetre::FinCommande() { --Form1->AppelsDistants; }
 
 ISSUESCPI CibleFenetre::Selectionne(char lettre) {
     const ISSUESCPI p = Prealable(true);

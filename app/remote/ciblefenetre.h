@@ -25,6 +25,9 @@ class CibleFenetre : public CIBLESCPI {
     ISSUESCPI Memorise() override;
     ISSUESCPI Programme(bool marche) override;
     ISSUESCPI EtatProgramme(bool& marche, int32_t& ligne) override;
+    // A lost link a command meets is then told after its answer, not inside it.
+    void DebutCommande() override;
+    void FinCommande() override;
 };
 
 // A box or dialog of the program waits for the user: a message box, a file dialog, or any modal

@@ -458,6 +458,8 @@ void AjouteIssue(CLIENTSCPI& c, ISSUESCPI issue, const CIBLESCPI& cible) {
             return;
         case ISSUESCPI::NonConnectee:
             return AjouteErreur(c, kScpiConflit, "non connectée");
+        case ISSUESCPI::LiaisonAbsente:
+            return AjouteErreur(c, kScpiConflit, "liaison perdue");
         case ISSUESCPI::SequenceEnCours:
             return AjouteErreur(c, kScpiConflit, "séquence en cours");
         case ISSUESCPI::BoiteOuverte:
@@ -783,7 +785,10 @@ bool Parcourt(CLIENTSCPI& c, string_view ligne, uint32_t& position, bool& repond
             }
             std::string un;
             const uint64_t avant = cible.echanges;
-            if (Execute(c, commande, cible, un)) {
+            cible.DebutCommande();
+            const bool avecReponse = Execute(c, commande, cible, un);
+            cible.FinCommande();
+            if (avecReponse) {
                 if (repondu) reponse += ';';
                 reponse += un;
                 repondu = true;

@@ -148,6 +148,7 @@ struct COMMANDESCPI {
 enum class ISSUESCPI : int8_t {
     Fait,
     NonConnectee,         // -221 "non connectée": the command needs the supply, no port is open
+    LiaisonAbsente,       // -221 "liaison perdue": the link was lost and is not back (yet)
     SequenceEnCours,      // -221 "séquence en cours": no setpoint or selection during a run
     BoiteOuverte,         // -200 "boîte ouverte": a box or dialog waits for the user
     HorsLimites,          // -222: refused here, or "Dep>" from the supply
@@ -185,6 +186,9 @@ class CIBLESCPI {
     // once the pass is over): the pass then gives no client an exchange, so that the step and
     // a query that needs none each wait for one exchange at most.
     virtual bool EchangePropreDu() { return false; }
+    // Around each command a line runs: what the target does meanwhile was asked remotely.
+    virtual void DebutCommande() {}
+    virtual void FinCommande() {}
     // Set by an operation that returns Refuse or Conflit: what to add after the standard text.
     std::string detail;
     // Exchanges with the supply made so far, counted by the target where it makes them (a

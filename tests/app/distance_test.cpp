@@ -34,6 +34,7 @@
 #include "programme.h"
 #include "remote/ciblefenetre.h"
 #include "remote/fenetredistance.h"
+#include "remote/reglages.h"
 #include "remote/scpi.h"
 #include "remote/serveur.h"
 #include "sequence/form7.h"
@@ -552,6 +553,74 @@ TEST_F(DistanceLiaison, ALostLinkGivesOneBoxThenNotConnected) {
         EXPECT_EQ(c.CodeErreur(), -221);
         EXPECT_EQ(boxes.count(), 1u);
     }
+}
+
+// A remote command that meets a lost link is answered before the box opens, and the box holds no
+// client: while it waits for a click, every line gets its answer at once.
+TEST_F(DistanceLiaison, ALostLinkHoldsNoClientWhileItsBoxWaits) {
+    Prepare();
+    ClientScpi c, autre;
+    Relie(c);
+    Relie(autre);
+    std::string erreur, consigne, identite;
+    boxes.setOnBox([&](const MessageBoxRecorder::Box&) {
+        erreur = c.Erreur();
+        autre.Envoie("APPL B,3.3");
+        consigne = autre.Erreur();
+        identite = c.Demande("*IDN?");
+    });
+    supply.hangUp();
+    c.Envoie("APPL B,3.3");
+    ASSERT_TRUE(Pompe([&] { return boxes.count() == 1; }));
+    boxes.setOnBox(nullptr);
+    EXPECT_EQ(Textes(boxes), Cmds{kPerdue});
+    EXPECT_EQ(erreur, "-240,\"Hardware error; liaison perdue\"");
+    EXPECT_EQ(consigne, "-200,\"Execution error; boîte ouverte\"");
+    EXPECT_EQ(identite, std::string("Kalvor,Ondral,0,") + ONDRAL_VERSION);
+    c.Execute("APPL B,3.3");
+    EXPECT_EQ(c.Erreur(), "-221,\"Settings conflict; non connectée\"");
+    EXPECT_EQ(boxes.count(), 1u);
+}
+
+// With reconnection on, nobody needs to be at the screen: no box, each line answered at once
+// while the link is down, and a script that retries gets through once the supply is back.
+TEST_F(DistanceLiaison, WithReconnectionALostLinkWaitsForNobodyAndARetryingScriptRecovers) {
+    REGLAGESDISTANCE r = ReglagesDistanceDefaut();
+    r.Reconnexion = 1;
+    ASSERT_TRUE(EcritReglagesDistance(r));
+    // The device behind a stable name, as a serial adapter's link under /dev/serial/by-id.
+    const std::string lien = (dossier.path() + QStringLiteral("/ttyKalvor")).toStdString();
+    const auto pointe = [&] {
+        const std::string provisoire = lien + ".nouveau";
+        unlink(provisoire.c_str());
+        return symlink(supply.devicePath().c_str(), provisoire.c_str()) == 0 &&
+               rename(provisoire.c_str(), lien.c_str()) == 0;
+    };
+    ASSERT_TRUE(pointe());
+    setenv("ONDRAL_COM1", lien.c_str(), 1);
+    Prepare();
+    ClientScpi c;
+    Relie(c);
+    supply.hangUp();
+    c.Execute("APPL B,3.3");
+    EXPECT_EQ(c.Erreur(), "-240,\"Hardware error; liaison perdue\"");
+    EXPECT_EQ(Form1->Connecte, 0);
+    EXPECT_EQ(Form1->StatusBar->panneau(1).toStdString(), "Reconnexion...");
+    c.Execute("MEAS? B");
+    EXPECT_EQ(c.Erreur(), "-221,\"Settings conflict; liaison perdue\"");
+    EXPECT_EQ(boxes.count(), 0u);
+
+    ASSERT_TRUE(supply.start());
+    ASSERT_TRUE(pointe());
+    ASSERT_TRUE(Pompe(
+        [&] {
+            c.Execute("APPL B,3.3");
+            return c.CodeErreur() == 0;
+        },
+        20000));
+    EXPECT_EQ(Form1->Connecte, 1);
+    EXPECT_TRUE(Recu("B+21"));
+    EXPECT_EQ(boxes.count(), 0u);
 }
 
 TEST_F(DistanceLiaison, NoPortOpenGivesNotConnectedAndSendsNothing) {
