@@ -131,19 +131,24 @@ bool TForm1::TraiteErreurComm(int code) {
         if (reprise) DemarreReconnexion();
         return true;
     }
+    // The status bar tells the loss while its box waits, not the connection that is gone.
+    const QString perdue = QString::fromUtf8("Liaison perdue");
     // A remote command's own answer goes out before the box: shown from the event loop, the box
     // holds no client (each then gets its answer at once, "boîte ouverte" or "non connectée").
     if (AppelsDistants > 0) {
         FermeCommunication();
+        StatusBar->setPanneau(1, perdue);
         if (!boitePerteDue_) {
             boitePerteDue_ = true;
             QTimer::singleShot(0, this, [this] {
                 boitePerteDue_ = false;
                 MontreBoitePerte();
+                if (Connecte != 1) StatusBar->setPanneau(1, QString::fromUtf8("Non connectée"));
             });
         }
         return true;
     }
+    StatusBar->setPanneau(1, perdue);
     MontreBoitePerte();
     FermeCommunication();
     return true;

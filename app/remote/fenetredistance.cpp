@@ -14,6 +14,7 @@
 #include "form1.h"
 #include "gui/help.h"
 #include "panel/saisie.h"
+#include "remote/serveur.h"
 #include "saisies.h"
 #include "system/messagebox.h"
 
@@ -95,10 +96,15 @@ void FenetreDistance::showEvent(QShowEvent* event) {
 }
 
 void FenetreDistance::Remplit() {
-    CaseCommandeDistante->setChecked(reglages_.CommandeDistante == 1);
+    // A server that runs (started by --scpi, whatever the settings say) is what the switch
+    // shows, with its port; OK then compares with what was shown.
+    const bool enMarche = Serveur != nullptr && Serveur->Actif();
+    montreCommande_ = enMarche ? 1 : reglages_.CommandeDistante;
+    montrePort_ = enMarche && Serveur->Port() != 0 ? Serveur->Port() : reglages_.Port;
+    CaseCommandeDistante->setChecked(montreCommande_ == 1);
     CaseReconnexion->setChecked(reglages_.Reconnexion == 1);
     CaseEtatSecurite->setChecked(reglages_.EtatSecurite == 1);
-    EditPort->setText(QString::number(reglages_.Port));
+    EditPort->setText(QString::number(montrePort_));
     for (int i = 0; i < kNombreSortiesSecurite; ++i) {
         char texte[16];
         EcritValeurSecurite(i, reglages_.Securite[i], texte);
@@ -145,12 +151,24 @@ void FenetreDistance::ButtonOkClick() {
     r.EtatSecurite = CaseEtatSecurite->isChecked() ? 1 : 0;
     // A field of a switch that is off may hold anything: its last good value stays.
     static_cast<void>(LitPortDistance(Texte(EditPort).constData(), r.Port));
-    for (int i = 0; i < kNombreSortiesSecurite; ++i)
-        static_cast<void>(LitValeurSecurite(i, Texte(EditSecurite[i]).constData(), r.Securite[i]));
+    for (int i = 0; i < kNombreSortiesSecurite; ++i) {
+        int16_t valeur = 0;
+        if (!LitValeurSecurite(i, Texte(EditSecurite[i]).constData(), valeur)) continue;
+        // A value the output cannot take would only be refused at the end of a run; with the
+        // switch off, the last good value stays.
+        if (!ValeurSecuriteDansPlage(i, valeur)) {
+            if (!CaseEtatSecurite->isChecked()) continue;
+            MessageBoxA(nullptr, "Hors caractéristiques !", "Dépassement",
+                        MB_ICONERROR | MB_TASKMODAL | MB_OK);
+            EditSecurite[i]->setFocus();
+            EditSecurite[i]->selectAll();
+            return;
+        }
+        r.Securite[i] = valeur;
+    }
     ScelleReglagesDistance(r);
 
-    const bool distanceChangee =
-        r.CommandeDistante != reglages_.CommandeDistante || r.Port != reglages_.Port;
+    const bool distanceChangee = r.CommandeDistante != montreCommande_ || r.Port != montrePort_;
     // The settings hold for this run even when the file cannot keep them.
     reglages_ = r;
     if (!EcritReglagesDistance(r)) {

@@ -44,7 +44,7 @@ class FenetreDistance : public QDialog {
     void SaisieChange();
 
   signals:
-    // OK changed the remote-control switch or its port.
+    // OK changed the remote-control switch or its port from what the dialog showed.
     void CommandeDistanteChangee(bool active, uint16_t port);
 
   protected:
@@ -56,4 +56,7 @@ class FenetreDistance : public QDialog {
     // Whether every field that counts holds a value; marks the others as wrong.
     bool SaisiesValides();
     REGLAGESDISTANCE reglages_;
+    // The switch and port the fields were filled with.
+    uint8_t montreCommande_ = 0;
+    uint16_t montrePort_ = 0;
 };

@@ -5,12 +5,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "generators/generateurs.h"
 #include "panel/saisie.h"
 #include "system/recordfile.h"
 
 namespace {
-
-constexpr int16_t kValeurMax = 150;
 
 bool Interrupteur(uint8_t octet) { return octet == 0 || octet == 1; }
 
@@ -55,9 +54,6 @@ ETATREGLAGES VerifieReglagesDistance(const void* octets, std::size_t taille, REG
         !Interrupteur(r.EtatSecurite))
         return ETATREGLAGES::Interrupteur;
     if (r.Port == 0) return ETATREGLAGES::Port;
-    if (r.Securite[kSortieSecuriteA] < 0) return ETATREGLAGES::Valeur;
-    for (int16_t v : r.Securite)
-        if (v < -kValeurMax || v > kValeurMax) return ETATREGLAGES::Valeur;
     lu = r;
     return ETATREGLAGES::Bons;
 }
@@ -80,8 +76,6 @@ const char* TexteEtatReglages(ETATREGLAGES etat) {
             return "interrupteur ni 0 ni 1";
         case ETATREGLAGES::Port:
             return "port hors de 1 à 65535";
-        case ETATREGLAGES::Valeur:
-            return "valeur de sécurité hors limites";
     }
     return "inconnu";
 }
@@ -97,10 +91,38 @@ REGLAGESDISTANCE LitReglagesDistance() {
     ETATREGLAGES etat = ETATREGLAGES::Illisible;
     if (ReadRecordFile(kFichierDistance, octets, sizeof octets, &recu) == TRUE)
         etat = VerifieReglagesDistance(octets, recu, r);
-    if (etat != ETATREGLAGES::Bons)
+    if (etat != ETATREGLAGES::Bons) {
         std::fprintf(stderr, "Ondral : %s ignoré (%s) ; réglages par défaut\n", kFichierDistance,
                      TexteEtatReglages(etat));
+        return r;
+    }
+    // A value the output cannot take would only show at the end of a run, as a refused
+    // setpoint: that one value is replaced, the other settings are good.
+    const REGLAGESDISTANCE defaut = ReglagesDistanceDefaut();
+    bool corrige = false;
+    for (int i = 0; i < kNombreSortiesSecurite; ++i) {
+        if (ValeurSecuriteDansPlage(i, r.Securite[i])) continue;
+        char lu[16];
+        char remplace[16];
+        // The value read with its sign whatever the output (C's form), so that a negative A
+        // shows as such.
+        EcritValeurSecurite(kSortieSecuriteC, r.Securite[i], lu);
+        EcritValeurSecurite(i, defaut.Securite[i], remplace);
+        std::fprintf(stderr,
+                     "Ondral : %s : état de sécurité de %c hors de la plage de la sortie (%s V) "
+                     "; valeur par défaut %s V\n",
+                     kFichierDistance, static_cast<char>('A' + i), lu, remplace);
+        r.Securite[i] = defaut.Securite[i];
+        corrige = true;
+    }
+    if (corrige) ScelleReglagesDistance(r);
     return r;
+}
+
+bool ValeurSecuriteDansPlage(int sortie, int32_t dixiemes) {
+    if (sortie < 0 || sortie >= kNombreSortiesSecurite) return false;
+    return VerifieCaracteristiques(dixiemes, dixiemes < 0 ? '-' : '+',
+                                   static_cast<char>('A' + sortie));
 }
 
 bool EcritReglagesDistance(const REGLAGESDISTANCE& r) {

@@ -25,7 +25,8 @@ struct REGLAGESDISTANCE {
     uint8_t EtatSecurite;      // 0 or 1
     uint8_t Reserve;           // 0
     uint16_t Port;             // 1 to 65535
-    // Signed tenths of a volt, A B C, within ±150; A is a magnitude, never negative.
+    // Signed tenths of a volt, A B C, each in its output's range (A 0 to 150, B 20 to 55, C -150
+    // to 150); A is a magnitude, never negative.
     int16_t Securite[kNombreSortiesSecurite];
     uint16_t Reserve2;  // 0
     uint32_t Somme;     // CRC-32 of every byte before it
@@ -55,7 +56,6 @@ enum class ETATREGLAGES : uint8_t {
     Somme,
     Interrupteur,  // a switch byte other than 0 and 1
     Port,
-    Valeur,  // a safe-state value out of range
 };
 
 // Every switch off, port 5025, safe state A 0.0 V, B +2.0 V (the lowest B takes), C 0.0 V;
@@ -66,17 +66,23 @@ void ScelleReglagesDistance(REGLAGESDISTANCE& r);
 [[nodiscard]] uint32_t SommeReglagesDistance(const REGLAGESDISTANCE& r);
 
 // Checks `taille` bytes read from the file; when good, they are copied into `lu`, which is left
-// alone otherwise.
+// alone otherwise. The safe-state values are not judged here (see ValeurSecuriteDansPlage).
 [[nodiscard]] ETATREGLAGES VerifieReglagesDistance(const void* octets, std::size_t taille,
                                                    REGLAGESDISTANCE& lu);
 // The reason, in French, as the line on standard error gives it.
 [[nodiscard]] const char* TexteEtatReglages(ETATREGLAGES etat);
 
 // distance.dat of the working folder, or the defaults: silently when there is none, with one
-// line on standard error naming the file and the reason when it is damaged.
+// line on standard error naming the file and the reason when it is damaged. A safe-state value
+// its output cannot take gives one line on standard error and that value's default; the rest
+// of the file holds.
 [[nodiscard]] REGLAGESDISTANCE LitReglagesDistance();
 // Writes a sealed copy of `r` atomically; false when it cannot (the old file is then as it was).
 [[nodiscard]] bool EcritReglagesDistance(const REGLAGESDISTANCE& r);
+
+// Whether output `sortie` can take the stored value `dixiemes` (A 0 to 15.0 V, B +2.0 to +5.5 V,
+// C -15.0 to +15.0 V).
+[[nodiscard]] bool ValeurSecuriteDansPlage(int sortie, int32_t dixiemes);
 
 // The setpoint of output `sortie` (kSortieSecuriteA ...) as EnvoieConsigne takes it: A with '+'
 // whatever the stored sign, B and C with theirs.

@@ -542,9 +542,16 @@ TEST_F(DistanceLiaison, ALostLinkGivesOneBoxThenNotConnected) {
             supply.hangUp();
         else
             supply.with([](alimsim::Engine& e) { return e.faults().silent = true; });
+        std::string barre;
+        boxes.setOnBox([&](const MessageBoxRecorder::Box&) {
+            barre = Form1->StatusBar->panneau(1).toStdString();
+        });
 
         c.Execute("APPL B,3.3");
+        boxes.setOnBox(nullptr);
         EXPECT_EQ(Textes(boxes), Cmds{kPerdue});
+        EXPECT_EQ(barre, "Liaison perdue");
+        EXPECT_EQ(Form1->StatusBar->panneau(1).toStdString(), "Non connectée");
         EXPECT_EQ(Form1->Connecte, 0);
         EXPECT_EQ(c.Erreur(), "-240,\"Hardware error; liaison perdue\"");
         c.Execute("APPL B,3.3");
@@ -864,6 +871,47 @@ TEST_F(DistanceServeur, TheSettingsSwitchStartsAndStopsTheServer) {
     reglages(true, port);
     EXPECT_EQ(Serveur->Adresse().toStdString(), "127.0.0.2");
     EXPECT_EQ(Serveur->Port(), port);
+}
+
+// A server started by --scpi while the settings say off: the dialog shows it running on its
+// port, OK as shown keeps it, OK with the switch off stops it.
+TEST_F(DistanceServeur, TheDialogShowsAServerTheCommandLineStartedAndOkStopsIt) {
+    Demarre();
+    OPTIONSDISTANCE options;
+    options.serveur = true;
+    options.port = 0;
+    ASSERT_FALSE(FormDistance->CommandeDistanteActive());
+    ASSERT_TRUE(DemarreServeurScpi(options));
+    const uint16_t port = Serveur->Port();
+    auto dialogue = [](bool eteint, bool& coche, QString& texte) {
+        PendantModal([&, eteint] {
+            coche = FormDistance->CaseCommandeDistante->isChecked();
+            texte = FormDistance->EditPort->text();
+            if (eteint) FormDistance->CaseCommandeDistante->setChecked(false);
+            FormDistance->ButtonOk->click();
+            if (FormDistance->isVisible()) FormDistance->reject();
+        });
+        Form1->MenuOptionsDistance->trigger();
+    };
+    bool coche = false;
+    QString texte;
+    dialogue(false, coche, texte);
+    EXPECT_TRUE(coche);
+    EXPECT_EQ(texte, QString::number(port));
+    EXPECT_TRUE(Serveur->Actif());
+    EXPECT_EQ(Serveur->Port(), port);
+    EXPECT_TRUE(FormDistance->CommandeDistanteActive());
+
+    dialogue(true, coche, texte);
+    EXPECT_TRUE(coche);
+    EXPECT_FALSE(Serveur->Actif());
+    EXPECT_EQ(Form1->StatusBar->panneau(2).toStdString(), "");
+    EXPECT_FALSE(FormDistance->CommandeDistanteActive());
+    EXPECT_EQ(LitReglagesDistance().CommandeDistante, 0);
+    dialogue(false, coche, texte);
+    EXPECT_FALSE(coche);
+    EXPECT_FALSE(Serveur->Actif());
+    EXPECT_EQ(boxes.count(), 0u);
 }
 
 TEST_F(DistanceServeur, StatusTextSaysWhenTheServerIsOpenToTheNetwork) {

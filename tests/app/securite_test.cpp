@@ -227,14 +227,63 @@ TEST_F(SecuriteDialogue, SafeStateFieldsTakeWhatTheValueEntryTakes) {
         }
     }
 
-    // A takes the magnitude, B and C the typed sign.
+    // A takes the magnitude, C the typed sign.
     Ouvre([&] {
         for (QLineEdit* e : FormDistance->EditSecurite) Remplace(e, "-5.5");
+        Remplace(FormDistance->EditSecurite[kSortieSecuriteB], "5.5");
         FormDistance->ButtonOk->click();
     });
     EXPECT_EQ(FormDistance->Reglages().Securite[kSortieSecuriteA], 55);
-    EXPECT_EQ(FormDistance->Reglages().Securite[kSortieSecuriteB], -55);
+    EXPECT_EQ(FormDistance->Reglages().Securite[kSortieSecuriteB], 55);
     EXPECT_EQ(FormDistance->Reglages().Securite[kSortieSecuriteC], -55);
+}
+
+// A value the entry takes but its output cannot (B is +2.0 to +5.5 V): OK gives the box a
+// refused setpoint gives and the dialog stays up; with the switch off the last good value stays.
+TEST_F(SecuriteDialogue, SafeStateValueOutOfItsOutputsRangeIsRefusedWithTheSetpointBox) {
+    Demarre();
+    for (const char* tape : {"0.0", "-15.0", "1.9", "5.6", "-2.0"}) {
+        SCOPED_TRACE(tape);
+        boxes.clear();
+        bool ouvert = false;
+        Ouvre([&] {
+            FormDistance->CaseEtatSecurite->setChecked(true);
+            QLineEdit* e = FormDistance->EditSecurite[kSortieSecuriteB];
+            Remplace(e, tape);
+            ASSERT_TRUE(FormDistance->ButtonOk->isEnabled());
+            FormDistance->ButtonOk->click();
+            ouvert = FormDistance->isVisible();
+            EXPECT_EQ(FormDistance->focusWidget(), e);
+            if (ouvert) FormDistance->ButtonAnnuler->click();
+        });
+        EXPECT_TRUE(ouvert);
+        ASSERT_EQ(boxes.count(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, "Hors caractéristiques !");
+        EXPECT_EQ(boxes.boxes()[0].caption, "Dépassement");
+        EXPECT_EQ(boxes.boxes()[0].icon(), static_cast<UINT>(MB_ICONERROR));
+        EXPECT_EQ(FormDistance->Reglages().Securite[kSortieSecuriteB], 20);
+        EXPECT_EQ(Fichier(), QByteArray());
+    }
+    for (const char* tape : {"2.0", "5.5"}) {
+        SCOPED_TRACE(tape);
+        boxes.clear();
+        Ouvre([&] {
+            FormDistance->CaseEtatSecurite->setChecked(true);
+            Remplace(FormDistance->EditSecurite[kSortieSecuriteB], tape);
+            FormDistance->ButtonOk->click();
+        });
+        EXPECT_EQ(boxes.count(), 0u);
+    }
+    EXPECT_EQ(FormDistance->Reglages().Securite[kSortieSecuriteB], 55);
+
+    Ouvre([&] {
+        FormDistance->CaseEtatSecurite->setChecked(false);
+        Remplace(FormDistance->EditSecurite[kSortieSecuriteB], "0.0");
+        FormDistance->ButtonOk->click();
+    });
+    EXPECT_EQ(boxes.count(), 0u);
+    EXPECT_FALSE(FormDistance->EtatSecuriteActif());
+    EXPECT_EQ(FormDistance->Reglages().Securite[kSortieSecuriteB], 55);
 }
 
 TEST_F(SecuriteDialogue, WrongFieldsRefuseOkOnlyWhileTheirSwitchIsOn) {
@@ -552,9 +601,16 @@ TEST_F(SecuriteEtat, LostLinkWhileApplyingStopsTheRestWithOneBox) {
     ASSERT_NO_FATAL_FAILURE(LanceBoucle());
     OublieCommandes();
     supply.hangUpAfter(5);  // "A+32" and its CR
+    // While the box waits, the status bar tells the loss, not the connection that is gone.
+    std::string barre;
+    boxes.setOnBox([&](const MessageBoxRecorder::Box&) {
+        barre = Form1->StatusBar->panneau(1).toStdString();
+    });
     Form7->ButtonFinSequence->click();
+    boxes.setOnBox(nullptr);
     EXPECT_EQ(Commandes(), Cmds{"A+32"});
     EXPECT_EQ(Textes(boxes), Cmds{kPerdue});
+    EXPECT_EQ(barre, "Liaison perdue");
     EXPECT_EQ(Form1->Connecte, 0);
     EXPECT_EQ(Form1->StatusBar->panneau(1).toStdString(), "Non connectée");
 }

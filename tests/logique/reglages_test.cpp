@@ -71,7 +71,7 @@ REGLAGESDISTANCE Exemple() {
     r.EtatSecurite = 1;
     r.Port = 0xabcd;
     r.Securite[kSortieSecuriteA] = 150;
-    r.Securite[kSortieSecuriteB] = -150;
+    r.Securite[kSortieSecuriteB] = 55;
     r.Securite[kSortieSecuriteC] = -25;
     ScelleReglagesDistance(r);
     return r;
@@ -104,11 +104,12 @@ TEST_F(ReglagesDistance, WrittenRecordReadsBackAndIsLittleEndianAtItsOffsets) {
     ASSERT_EQ(octets.size(), 24u);
     EXPECT_EQ(octets.substr(0, 4), "ODST");
     const auto o = [&](std::size_t i) { return static_cast<unsigned char>(octets[i]); };
-    EXPECT_EQ(o(4) | o(5) << 8, 1);                // version
-    EXPECT_EQ(o(6) + o(7) + o(8), 3);              // the three switches
-    EXPECT_EQ(o(10) | o(11) << 8, 0xabcd);         // port
-    EXPECT_EQ(o(12) | o(13) << 8, 150);            // A
-    EXPECT_EQ(o(14) | o(15) << 8, 0x10000 - 150);  // B, two's complement
+    EXPECT_EQ(o(4) | o(5) << 8, 1);               // version
+    EXPECT_EQ(o(6) + o(7) + o(8), 3);             // the three switches
+    EXPECT_EQ(o(10) | o(11) << 8, 0xabcd);        // port
+    EXPECT_EQ(o(12) | o(13) << 8, 150);           // A
+    EXPECT_EQ(o(14) | o(15) << 8, 55);            // B
+    EXPECT_EQ(o(16) | o(17) << 8, 0x10000 - 25);  // C, two's complement
     const uint32_t somme = o(20) | o(21) << 8 | o(22) << 16 | static_cast<uint32_t>(o(23)) << 24;
     EXPECT_EQ(somme, SommeReglagesDistance(ecrit));
 
@@ -170,14 +171,6 @@ TEST_F(ReglagesDistance, DamagedFileIsIgnoredWithOneLineAndTheDefaults) {
         {"safe-state switch 2", rescelle([](REGLAGESDISTANCE& r) { r.EtatSecurite = 2; }),
          "interrupteur ni 0 ni 1"},
         {"port 0", rescelle([](REGLAGESDISTANCE& r) { r.Port = 0; }), "port hors de 1 à 65535"},
-        {"A negative", rescelle([](REGLAGESDISTANCE& r) { r.Securite[0] = -1; }),
-         "valeur de sécurité hors limites"},
-        {"A 15.1 V", rescelle([](REGLAGESDISTANCE& r) { r.Securite[0] = 151; }),
-         "valeur de sécurité hors limites"},
-        {"B -15.1 V", rescelle([](REGLAGESDISTANCE& r) { r.Securite[1] = -151; }),
-         "valeur de sécurité hors limites"},
-        {"C 15.1 V", rescelle([](REGLAGESDISTANCE& r) { r.Securite[2] = 151; }),
-         "valeur de sécurité hors limites"},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -199,13 +192,62 @@ TEST_F(ReglagesDistance, DamagedFileIsIgnoredWithOneLineAndTheDefaults) {
     ASSERT_EQ(rmdir(kFichierDistance), 0);
     REGLAGESDISTANCE limites = bon;
     limites.Port = 1;
-    limites.Securite[kSortieSecuriteA] = 0;
-    limites.Securite[kSortieSecuriteB] = 150;
-    limites.Securite[kSortieSecuriteC] = -150;
-    ASSERT_TRUE(EcritReglagesDistance(limites));
-    ScelleReglagesDistance(limites);
-    EXPECT_TRUE(Pareils(Lit(erreurs), limites));
-    EXPECT_EQ(erreurs, "");
+    for (const int16_t a : {0, 150})
+        for (const int16_t b : {20, 55})
+            for (const int16_t c : {-150, 150}) {
+                limites.Securite[kSortieSecuriteA] = a;
+                limites.Securite[kSortieSecuriteB] = b;
+                limites.Securite[kSortieSecuriteC] = c;
+                ASSERT_TRUE(EcritReglagesDistance(limites));
+                ScelleReglagesDistance(limites);
+                EXPECT_TRUE(Pareils(Lit(erreurs), limites)) << a << " " << b << " " << c;
+                EXPECT_EQ(erreurs, "");
+            }
+}
+
+// A sealed file whose safe state holds a value its output cannot take: that value alone takes
+// its default, with one line naming it; the rest of the file holds.
+TEST_F(ReglagesDistance, SafeStateValueOutOfItsOutputsRangeTakesItsDefault) {
+    struct Cas {
+        int sortie;
+        int16_t valeur;
+        int16_t defaut;
+        const char* ligne;
+    };
+    const Cas cas[] = {
+        {kSortieSecuriteA, -1, 0,
+         "état de sécurité de A hors de la plage de la sortie (-0.1 V) ; valeur par défaut 0.0 V"},
+        {kSortieSecuriteA, 151, 0,
+         "état de sécurité de A hors de la plage de la sortie (+15.1 V) ; valeur par défaut 0.0 V"},
+        {kSortieSecuriteB, 19, 20,
+         "état de sécurité de B hors de la plage de la sortie (+1.9 V) ; valeur par défaut +2.0 V"},
+        {kSortieSecuriteB, 56, 20,
+         "état de sécurité de B hors de la plage de la sortie (+5.6 V) ; valeur par défaut +2.0 V"},
+        {kSortieSecuriteB, 0, 20,
+         "état de sécurité de B hors de la plage de la sortie (+0.0 V) ; valeur par défaut +2.0 V"},
+        {kSortieSecuriteB, -150, 20,
+         "état de sécurité de B hors de la plage de la sortie (-15.0 V) ; valeur par défaut +2.0 "
+         "V"},
+        {kSortieSecuriteC, -151, 0,
+         "état de sécurité de C hors de la plage de la sortie (-15.1 V) ; valeur par défaut +0.0 "
+         "V"},
+        {kSortieSecuriteC, 32767, 0,
+         "état de sécurité de C hors de la plage de la sortie (+3276.7 V) ; valeur par défaut +0.0 "
+         "V"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.ligne);
+        REGLAGESDISTANCE r = Exemple();
+        r.Securite[c.sortie] = c.valeur;
+        ASSERT_TRUE(EcritReglagesDistance(r));
+        std::string erreurs;
+        const REGLAGESDISTANCE lu = Lit(erreurs);
+        EXPECT_EQ(erreurs, std::string("Ondral : distance.dat : ") + c.ligne + "\n");
+        REGLAGESDISTANCE attendu = Exemple();
+        attendu.Securite[c.sortie] = c.defaut;
+        ScelleReglagesDistance(attendu);
+        EXPECT_TRUE(Pareils(lu, attendu));
+    }
 }
 
 // A write that fails (here a file size limit, which holds for root too) leaves the old file.
