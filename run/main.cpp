@@ -287,7 +287,7 @@ int ServeScpi(const OPTIONSRUN& o) {
         Message("serveur SCPI : " + erreur);
         return kStatutUsage;
     }
-    if (!EstAdresseLocale(o.adresseScpi))
+    if (!EstAdresseLocale(serveur.Adresse()))
         Message("attention : le serveur SCPI écoute sur " + serveur.Point() +
                 ", il est ouvert au réseau : quiconque joint cette adresse commande "
                 "l'alimentation, sans authentification");

@@ -36,26 +36,43 @@ void Signale(const std::string& texte) {
     std::fprintf(stderr, "ondral-run: serveur SCPI : %s\n", texte.c_str());
 }
 
-std::string TexteAdresse(const sockaddr_storage& a) {
+// The address alone, numeric ("127.0.0.1", "::1").
+std::string AdresseNue(const sockaddr_storage& a) {
     char texte[INET6_ADDRSTRLEN] = {};
-    if (a.ss_family == AF_INET6) {
+    if (a.ss_family == AF_INET6)
         inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(a).sin6_addr, texte,
                   sizeof texte);
-        return std::string("[") + texte + "]";
-    }
-    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(a).sin_addr, texte, sizeof texte);
+    else
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(a).sin_addr, texte, sizeof texte);
     return texte;
+}
+
+// As it is written before ":port" ("[::1]" for IPv6).
+std::string TexteAdresse(const sockaddr_storage& a) {
+    return a.ss_family == AF_INET6 ? "[" + AdresseNue(a) + "]" : AdresseNue(a);
 }
 
 }  // namespace
 
 bool EstAdresseLocale(const std::string& adresse) {
-    in_addr v4{};
-    if (inet_pton(AF_INET, adresse.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-    in6_addr v6{};
-    if (inet_pton(AF_INET6, adresse.c_str(), &v6) != 1) return false;
-    if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
-    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+    // Read as Ecoute reads it, so that a short form ("127.1") is judged as what it means.
+    addrinfo indices{};
+    indices.ai_family = AF_UNSPEC;
+    indices.ai_socktype = SOCK_STREAM;
+    indices.ai_flags = AI_NUMERICHOST;
+    addrinfo* liste = nullptr;
+    if (getaddrinfo(adresse.c_str(), nullptr, &indices, &liste) != 0 || liste == nullptr)
+        return false;
+    bool locale = false;
+    if (liste->ai_family == AF_INET) {
+        const in_addr& v4 = reinterpret_cast<const sockaddr_in*>(liste->ai_addr)->sin_addr;
+        locale = (ntohl(v4.s_addr) >> 24) == 127;
+    } else if (liste->ai_family == AF_INET6) {
+        const in6_addr& v6 = reinterpret_cast<const sockaddr_in6*>(liste->ai_addr)->sin6_addr;
+        locale = IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
+    }
+    freeaddrinfo(liste);
+    return locale;
 }
 
 SERVEURSCPI::SERVEURSCPI(CIBLESCPI& cible)
@@ -86,29 +103,46 @@ bool SERVEURSCPI::Ecoute(const std::string& adresse, uint16_t port, std::string&
         erreur = "« " + adresse + " » n'est pas une adresse IP (127.0.0.1, ::1, 0.0.0.0...)";
         return false;
     }
-    const int fd = socket(liste->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_storage point{};
+    std::memcpy(&point, liste->ai_addr, liste->ai_addrlen);
+    socklen_t taille = liste->ai_addrlen;
+    freeaddrinfo(liste);
+    // An IPv4-mapped IPv6 address names an IPv4 one: an IPv6-only socket cannot take it.
+    if (point.ss_family == AF_INET6) {
+        const sockaddr_in6 v6 = reinterpret_cast<const sockaddr_in6&>(point);
+        if (IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr)) {
+            sockaddr_in v4{};
+            v4.sin_family = AF_INET;
+            v4.sin_port = v6.sin6_port;
+            std::memcpy(&v4.sin_addr, &v6.sin6_addr.s6_addr[12], sizeof v4.sin_addr);
+            point = sockaddr_storage{};
+            std::memcpy(&point, &v4, sizeof v4);
+            taille = sizeof v4;
+        }
+    }
+    const int fd = socket(point.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     int oui = 1;
     bool fait = fd >= 0;
     if (fait) {
         // A restart does not wait for the previous run's connections to time out.
         setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &oui, sizeof oui);
-        if (liste->ai_family == AF_INET6)
+        if (point.ss_family == AF_INET6)
             setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &oui, sizeof oui);
-        fait = bind(fd, liste->ai_addr, liste->ai_addrlen) == 0 && listen(fd, 8) == 0;
+        fait =
+            bind(fd, reinterpret_cast<const sockaddr*>(&point), taille) == 0 && listen(fd, 8) == 0;
     }
     const int e = errno;
-    freeaddrinfo(liste);
     if (!fait) {
         if (fd >= 0) close(fd);
-        const std::string point = adresse + ", port " + service;
+        const std::string lieu = adresse + ", port " + service;
         if (e == EADDRINUSE)
-            erreur = point + " : déjà pris par un autre programme";
+            erreur = lieu + " : déjà pris par un autre programme";
         else if (e == EACCES)
-            erreur = point + " : refusé (un port sous 1024 demande les droits d'administrateur)";
+            erreur = lieu + " : refusé (un port sous 1024 demande les droits d'administrateur)";
         else if (e == EADDRNOTAVAIL)
-            erreur = point + " : cette adresse n'est pas celle d'une interface de cette machine";
-        else
-            erreur = point + " : " + std::strerror(e);
+            erreur = lieu + " : cette adresse n'est pas celle d'une interface de cette machine";
+        else  // the system's own text would not be in French
+            erreur = lieu + " : le système refuse d'y écouter (erreur " + std::to_string(e) + ")";
         return false;
     }
     sockaddr_storage a{};
@@ -117,6 +151,7 @@ bool SERVEURSCPI::Ecoute(const std::string& adresse, uint16_t port, std::string&
     port_ = ntohs(a.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(a).sin6_port
                                           : reinterpret_cast<sockaddr_in&>(a).sin_port);
     adresse_ = TexteAdresse(a);
+    adresseNue_ = AdresseNue(a);
     ecoute_ = fd;
     return true;
 }

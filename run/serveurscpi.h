@@ -32,7 +32,8 @@ struct BILANPASSE {
     int refuses = 0;                     // newcomers told the server is full
 };
 
-// True for 127.0.0.0/8, ::1 and IPv4-mapped loopback: the address a server may take unasked.
+// True for 127.0.0.0/8 (in any numeric form the server takes, "127.1" too), ::1 and
+// IPv4-mapped loopback: the address a server may take unasked.
 [[nodiscard]] bool EstAdresseLocale(const std::string& adresse);
 
 class SERVEURSCPI {
@@ -48,6 +49,8 @@ class SERVEURSCPI {
     // The port listened on, also when 0 was asked, and "address:port" ("[::1]:5025").
     [[nodiscard]] uint16_t Port() const { return port_; }
     [[nodiscard]] std::string Point() const;
+    // The address listened on, numeric and without brackets ("127.0.0.1" for "127.1").
+    [[nodiscard]] const std::string& Adresse() const { return adresseNue_; }
 
     // One pass: waits for a client, for at most `delaiMs` (-1: no limit; none when a client's
     // lines are waiting), with the signal mask `masque` in force during the wait (null: as it
@@ -81,6 +84,7 @@ class SERVEURSCPI {
     int ecoute_ = -1;
     uint16_t port_ = 0;
     std::string adresse_;
+    std::string adresseNue_;
     std::unique_ptr<CLIENT[]> clients_;  // kClientsScpiMax slots
     REFUS refus_[kRefusMax];
     int suivant_ = 0;  // the client whose turn it is to exchange

@@ -111,6 +111,14 @@ ServeurScpi::~ServeurScpi() {
 
 namespace {
 
+bool EstIpv4Mappee(const QHostAddress& hote) {
+    if (hote.protocol() != QAbstractSocket::IPv6Protocol) return false;
+    const Q_IPV6ADDR a = hote.toIPv6Address();
+    for (int i = 0; i < 10; ++i)
+        if (a[i] != 0) return false;
+    return a[10] == 0xff && a[11] == 0xff;
+}
+
 QString RaisonRefus(QAbstractSocket::SocketError erreur, const QString& adresse, uint16_t port) {
     QString cause;
     switch (erreur) {
@@ -136,13 +144,17 @@ QString RaisonRefus(QAbstractSocket::SocketError erreur, const QString& adresse,
 }  // namespace
 
 bool ServeurScpi::Demarre(const QString& adresse, uint16_t port) {
-    // Asked again as it runs: the clients stay.
-    if (Actif() && port != 0 && port == d_->port && adresse == d_->adresse) return true;
-    Arrete();
     QHostAddress hote;
+    const bool lue = hote.setAddress(adresse);
+    // An IPv4-mapped IPv6 address names an IPv4 one, the only form a socket listens on.
+    if (lue && EstIpv4Mappee(hote)) hote.setAddress(hote.toIPv4Address());
+    // Asked again as it runs: the clients stay.
+    if (Actif() && port != 0 && port == d_->port && lue && hote == QHostAddress(d_->adresse))
+        return true;
+    Arrete();
     auto* ecoute = new EcouteScpi(this);
     QAbstractSocket::SocketError erreur = QAbstractSocket::UnknownSocketError;
-    if (!hote.setAddress(adresse))
+    if (!lue)
         erreur = QAbstractSocket::SocketAddressNotAvailableError;
     else if (!ecoute->listen(hote, port))
         erreur = ecoute->serverError();
@@ -155,7 +167,8 @@ bool ServeurScpi::Demarre(const QString& adresse, uint16_t port) {
     }
     ecoute->arrivee = [this](int fd) { Accepte(fd); };
     d_->ecoute = ecoute;
-    d_->adresse = adresse;
+    // What it listens on, in its plain form, is what the status bar shows and judges.
+    d_->adresse = ecoute->serverAddress().toString();
     d_->port = ecoute->serverPort();
     emit EtatChange();
     return true;

@@ -914,6 +914,30 @@ TEST_F(DistanceServeur, TheDialogShowsAServerTheCommandLineStartedAndOkStopsIt) 
     EXPECT_EQ(boxes.count(), 0u);
 }
 
+// Another form of a loopback address listens on 127.0.0.1, which the status bar shows, with no
+// word of the network.
+TEST_F(DistanceServeur, LoopbackInAnyNumericFormListensThereAndTheStatusBarSaysSo) {
+    Demarre();
+    for (const char* adresse : {"::ffff:127.0.0.1", "127.1"}) {
+        SCOPED_TRACE(adresse);
+        OPTIONSDISTANCE options;
+        QString erreur;
+        ASSERT_TRUE(
+            LitOptionsDistance({QStringLiteral("ondral"), QStringLiteral("--scpi=0"),
+                                QStringLiteral("--scpi-adresse"), QString::fromLatin1(adresse)},
+                               options, erreur));
+        ASSERT_TRUE(DemarreServeurScpi(options));
+        EXPECT_EQ(Serveur->Adresse().toStdString(), "127.0.0.1");
+        EXPECT_EQ(Form1->StatusBar->panneau(2).toStdString(),
+                  "SCPI 127.0.0.1:" + std::to_string(Serveur->Port()) + " (0 client)");
+        ClientScpi c;
+        Relie(c);
+        EXPECT_EQ(c.Demande("*OPC?"), "1");
+        Serveur->Arrete();
+    }
+    EXPECT_EQ(boxes.count(), 0u);
+}
+
 TEST_F(DistanceServeur, StatusTextSaysWhenTheServerIsOpenToTheNetwork) {
     struct Cas {
         bool actif;

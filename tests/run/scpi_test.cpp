@@ -556,6 +556,43 @@ TEST_F(RunScpiOptions, OnlyAnAddressAskedForOpensTheNetworkAndSaysSo) {
     EXPECT_EQ(Fin(pid), 0);
 }
 
+// A loopback address in another form ("127.1", IPv4-mapped) listens on 127.0.0.1: judged by
+// what it listens on, it is not open to the network, and every word of it is French.
+TEST_F(RunScpiOptions, LoopbackInAnyNumericFormIsListenedOnAndJudgedAsSuch) {
+    for (const char* adresse : {"127.1", "::ffff:127.0.0.1", "127.0.0.1"}) {
+        SCOPED_TRACE(adresse);
+        pid = Lance({"--scpi=0", "--scpi-adresse", adresse, "--port", supply.devicePath()});
+        const std::string ligne = LigneEcoute(pid);
+        ASSERT_EQ(ligne.rfind("SCPI 127.0.0.1:", 0), 0u) << ligne << Erreur();
+        EXPECT_EQ(Erreur().find("réseau"), std::string::npos) << Erreur();
+        ClientTcp c(static_cast<uint16_t>(std::atoi(ligne.c_str() + 15)));
+        EXPECT_NE(c.Requete("*IDN?").find("KALVOR"), std::string::npos);
+        kill(pid, SIGTERM);
+        EXPECT_EQ(Fin(pid), 0);
+    }
+}
+
+TEST(RunScpiAdresse, LocalIsJudgedOnWhatTheAddressMeans) {
+    const struct {
+        const char* adresse;
+        bool locale;
+    } cas[] = {
+        {"127.0.0.1", true},
+        {"127.1", true},
+        {"127.255.0.3", true},
+        {"::1", true},
+        {"::ffff:127.0.0.1", true},
+        {"0.0.0.0", false},
+        {"::", false},
+        {"128.0.0.1", false},
+        {"::ffff:10.0.0.1", false},
+        {"10.0.0.1", false},
+        {"localhost", false},
+        {"", false},
+    };
+    for (const auto& k : cas) EXPECT_EQ(EstAdresseLocale(k.adresse), k.locale) << k.adresse;
+}
+
 // The server in process, pass by pass, on the simulated supply.
 class RunScpiServeur : public ::testing::Test {
   protected:
