@@ -107,6 +107,7 @@ class ClientBrut {
     ClientBrut(const ClientBrut&) = delete;
     ClientBrut& operator=(const ClientBrut&) = delete;
     bool Connecte() const { return connecte_; }
+    int Fd() const { return fd_; }
     void Envoie(const std::string& t) {
         EXPECT_EQ(send(fd_, t.data(), t.size(), MSG_NOSIGNAL), static_cast<ssize_t>(t.size()));
     }
@@ -1051,6 +1052,66 @@ TEST_F(DistanceServeur, ClientsThatSendAndCloseAtOnceGetEveryAnswer) {
         ASSERT_TRUE(Pompe([] { return Serveur->NombreClients() == 0; }));
     }
     EXPECT_TRUE(Recu("C+0a"));
+}
+
+namespace {
+
+// The Qt warnings and errors given while it lives, which would reach the user's terminal.
+class MessagesQt {
+  public:
+    MessagesQt() {
+        recus_.clear();
+        precedent_ = qInstallMessageHandler(&MessagesQt::Note);
+    }
+    ~MessagesQt() { qInstallMessageHandler(precedent_); }
+    static std::vector<std::string> Recus() { return recus_; }
+
+  private:
+    static void Note(QtMsgType type, const QMessageLogContext&, const QString& texte) {
+        if (type != QtDebugMsg && type != QtInfoMsg) recus_.push_back(texte.toStdString());
+    }
+    static inline std::vector<std::string> recus_;
+    QtMessageHandler precedent_ = nullptr;
+};
+
+}  // namespace
+
+// A client that leaves while its line runs (here inside the lost-link box, the line's exchange
+// under way), by a clean close or a reset, and a newcomer that takes its descriptor's number
+// meanwhile: no Qt warning at all.
+TEST_F(DistanceServeur, AClientLeavingWhileItsLineRunsGivesNoQtWarning) {
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "reset" : "close");
+        if (Form1) DetruitFenetres();
+        supply.stop();
+        ASSERT_TRUE(supply.start());
+        setenv("ONDRAL_COM1", supply.devicePath().c_str(), 1);
+        boxes.clear();
+        Prepare();
+        MessagesQt messages;
+        auto part = std::make_unique<ClientBrut>(Serveur->Port());
+        ASSERT_TRUE(part->Connecte());
+        ASSERT_TRUE(Pompe([] { return Serveur->NombreClients() == 1; }));
+        std::string suivant;
+        boxes.setOnBox([&](const MessageBoxRecorder::Box&) {
+            if (reset) {
+                const linger sec{1, 0};
+                ASSERT_EQ(setsockopt(part->Fd(), SOL_SOCKET, SO_LINGER, &sec, sizeof sec), 0);
+            }
+            part.reset();
+            ClientBrut nouveau(Serveur->Port());
+            ASSERT_TRUE(nouveau.Connecte());
+            nouveau.Envoie("*IDN?\n");
+            suivant = nouveau.Ligne();
+        });
+        supply.hangUp();
+        part->Envoie("APPL B,3.3\nMEAS? B\nAPPL C,1\n*IDN?\n");
+        ASSERT_TRUE(Pompe([&] { return boxes.count() == 1; }));
+        boxes.setOnBox(nullptr);
+        ASSERT_TRUE(Pompe([] { return Serveur->NombreClients() == 0; }));
+        EXPECT_EQ(suivant.rfind("Kalvor,Ondral,", 0), 0u) << suivant;
+        EXPECT_EQ(messages.Recus(), Cmds{});
+    }
 }
 
 TEST_F(DistanceServeur, LinesSentJustBeforeLeavingStillRun) {
