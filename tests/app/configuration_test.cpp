@@ -474,6 +474,38 @@ TEST_F(PanneauConfiguration, ASaveReadsAgainAnOutputNeverReadAndWritesOnlyWhenKn
     EXPECT_EQ(Commandes(), kEnvoiEnregistre);
 }
 
+// A step key on an output short-circuited since the connect is refused: that exchange stores
+// no reading, so the save still reads the output first and never writes a value it made up.
+TEST_F(PanneauConfiguration, ARefusedStepOnAnOutputNeverReadDoesNotMakeItRead) {
+    EtatEnregistre(supply);
+    supply.with([](alimsim::Engine& e) { return e.state().shortMask = 1; });  // A
+    Connecte();
+    Form1->Etendu1->trigger();
+    boxes.clear();
+    Form1->ButtonAAdd10->click();
+    ASSERT_EQ(boxes.count(), 1u);  // the short circuit, said
+    EXPECT_FALSE(Form1->SortieLue(Form1->EtatAlim.SortieA));
+
+    OublieCommandes();
+    boxes.clear();
+    Enregistre("a.kpx");
+    EXPECT_EQ(Commandes(), (Cmds{"A?", "I?"}));
+    EXPECT_EQ(Textes(boxes),
+              Cmds{"La sortie A n'a pas pu être lue sur l'alimentation : le fichier « a.kpx » "
+                   "n'a pas été enregistré."});
+    EXPECT_TRUE(FichiersKpx().isEmpty());
+
+    // Once A answers, the file holds what the supply has, not what the refused step asked.
+    supply.with([](alimsim::Engine& e) { return e.state().shortMask = 0; });
+    boxes.clear();
+    Enregistre("a.kpx");
+    EXPECT_EQ(boxes.count(), 0u);
+    const QByteArray image = Lit("a.kpx");
+    ASSERT_EQ(image.size(), 84);
+    EXPECT_EQ(image[3], '+');
+    EXPECT_EQ(Entier(image, 8), 70u);
+}
+
 TEST_F(PanneauConfiguration, ALostLinkWhileReadingAgainGivesOneBoxAndNoFile) {
     supply.with([](alimsim::Engine& e) { return e.state().shortMask = 2; });  // B
     Connecte();
