@@ -203,13 +203,19 @@ TEST_F(PanneauConfiguration, FilesThatAreNotConfigurationsChangeAndSendNothing) 
 TEST_F(PanneauConfiguration, ASaveThatCannotBeMadeLeavesTheFilesAsTheyWere) {
     Connecte();
     Ecrit("ancien.kpx", "ancien");
+    const std::string long251 = std::string(251, 'x') + ".kpx";
     struct Cas {
-        const char* nom;
-        const char* texte;
+        std::string nom;
+        std::string texte;
         char signeA;
     } cas[] = {
         {"absent/x.kpx",
          "Impossible d'enregistrer le fichier « x.kpx ». Aucun fichier n'a été modifié.", '+'},
+        // The longest name a folder takes, cut in the middle so that the box stays narrow.
+        {"absent/" + long251,
+         "Impossible d'enregistrer le fichier « " + std::string(23, 'x') + "…" +
+             std::string(20, 'x') + ".kpx ». Aucun fichier n'a été modifié.",
+         '+'},
         // Junk read as a sign: the file would not open again.
         {"ancien.kpx",
          "L'état lu sur l'alimentation n'est pas une configuration valide : le fichier « "
@@ -220,7 +226,7 @@ TEST_F(PanneauConfiguration, ASaveThatCannotBeMadeLeavesTheFilesAsTheyWere) {
         SCOPED_TRACE(c.nom);
         Form1->EtatAlim.SortieA.Signe = c.signeA;
         boxes.clear();
-        Enregistre(c.nom);
+        Enregistre(c.nom.c_str());
         EXPECT_EQ(Textes(boxes), Cmds{c.texte});
         EXPECT_EQ(boxes.last().caption, kTitre);
         EXPECT_EQ(FichiersKpx(), QStringList{QStringLiteral("ancien.kpx")});
