@@ -1,6 +1,7 @@
 // alimsim: serves the simulated supply on a pseudo-terminal, prints its device path, shows the
 // supply's state on one status line and takes fault commands on standard input.
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
@@ -40,7 +41,10 @@ constexpr const char* kUsage =
     "  refusestore on|off  mémorisation refusée (\"Erreur\")\n"
     "  pace on|off         rythme réel de la ligne\n"
     "  babble on|off       ligne bavarde : du charabia sans fin, jamais d'invite\n"
-    "  hangup              raccroche la ligne\n"
+    "  hangup              raccroche la ligne : le programme qui l'a ouverte la trouve\n"
+    "                      perdue à son échange suivant ; l'alimentation, dans son état,\n"
+    "                      est aussitôt servie sur une nouvelle ligne, dont le chemin est\n"
+    "                      écrit sur la sortie standard (et dans --path-file)\n"
     "  state               état complet\n"
     "  help                ce texte\n"
     "  quit                fin\n";
@@ -104,6 +108,8 @@ class Display {
     std::string status_;
 };
 
+bool writePathFile(const std::string& file, const std::string& path);
+
 alimsim::Snapshot snapshot(alimsim::PtyServer& server) {
     return server.with([](alimsim::Engine& e) { return alimsim::Snapshot{e.state(), e.faults()}; });
 }
@@ -143,7 +149,7 @@ class Simulator {
                     alimsim::fullState(snapshot(server_), path(), serving(), commandCount()));
                 break;
             case CommandResult::HangUp:
-                server_.hangUp();
+                hangUpAndServeAnew();
                 break;
             case CommandResult::Applied:
                 break;
@@ -157,7 +163,33 @@ class Simulator {
         display_.finish();
     }
 
+    void setPathFile(const std::string& file) { pathFile_ = file; }
+
   private:
+    // The old line goes down for good: whoever holds it open sees it lost at its next exchange,
+    // and its path goes away with it. The supply, its state and its faults as they are, is then
+    // served on a fresh line, under another path while anyone still holds the old one.
+    void hangUpAndServeAnew() {
+        const std::string old = path();
+        const bool wasServing = serving();
+        // Held across the change so that the fresh line cannot take the old one's number.
+        const int holder = wasServing ? open(old.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+        server_.hangUp();
+        const bool fresh = server_.start();
+        if (holder >= 0) close(holder);
+        std::string text = wasServing ? "ligne " + old + " raccrochée" : "aucune ligne en service";
+        if (!fresh) {
+            display_.print(text +
+                           " ; impossible d'ouvrir une nouvelle ligne (hangup pour "
+                           "réessayer)\n");
+            return;
+        }
+        text += " ; nouvelle ligne : " + path();
+        if (!pathFile_.empty() && !writePathFile(pathFile_, path()))
+            text += " (impossible d'écrire " + pathFile_ + ")";
+        display_.print(text + "\n");
+    }
+
     // Server thread. The engine's log is emptied here so a long run does not grow it.
     void onCommand() {
         std::string command = server_.with([](alimsim::Engine& e) {
@@ -189,6 +221,7 @@ class Simulator {
     std::mutex mutex_;
     std::string lastCommand_;
     unsigned long commandCount_ = 0;
+    std::string pathFile_;
     alimsim::PtyServer server_;  // last, so its thread ends before the rest goes
 };
 
@@ -278,6 +311,7 @@ int main(int argc, char** argv) {
         sim.stop();
         return 1;
     }
+    sim.setPathFile(pathFile);
     std::fprintf(stdout, "%s\n", sim.path().c_str());
     std::fflush(stdout);
     sim.refresh();

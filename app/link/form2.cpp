@@ -1,6 +1,7 @@
 #include "link/form2.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
@@ -8,10 +9,13 @@
 #include <QStyle>
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "fenetres.h"
 #include "form1.h"
+#include "panel/nomcourt.h"
 #include "saisies.h"
+#include "system/messagebox.h"
 
 namespace {
 
@@ -114,8 +118,17 @@ void TForm2::ButtonSauveClick() {
     if (ComboChoixCom->currentIndex() < 0) return;
     CopiePortChoisi();
     setResult(0);
-    // A directory that cannot be written keeps the choice for this run only, silently.
-    static_cast<void>(EcritConfCom(Form1->ConfCom));
+    const bool existait = QFileInfo::exists(QString::fromUtf8(kFichierConfCom));
+    if (EcritConfCom(Form1->ConfCom)) return;
+    // The port is chosen all the same, for this run: the user is told it will not be kept.
+    const std::string texte = std::string("Impossible d'enregistrer le fichier « ") +
+                              AbregeNom(kFichierConfCom) + " ». " +
+                              (existait ? "Le fichier existant n'a pas été modifié."
+                                        : "Le fichier n'a pas pu être écrit.") +
+                              " Le port " + Form1->ConfCom.Port +
+                              " reste choisi jusqu'à la fin du programme.";
+    MessageBoxA(nullptr, texte.c_str(), "Configuration du port série",
+                MB_ICONERROR | MB_TASKMODAL | MB_OK);
 }
 
 void TForm2::ButtonAnnulerClick() { reject(); }

@@ -5,6 +5,7 @@
 #include "form1.h"
 #include "gui/filedialog.h"
 #include "panel/configuration.h"
+#include "panel/nomcourt.h"
 #include "system/messagebox.h"
 #include "system/recordfile.h"
 
@@ -24,8 +25,9 @@ FileDialogRequest Demande(FileDialogRequest::Kind genre, const char* titre) {
     return d;
 }
 
+// The name as a box shows it: without its folder, and cut in the middle when too wide.
 std::string NomCourt(const std::string& chemin) {
-    return QFileInfo(QString::fromStdString(chemin)).fileName().toStdString();
+    return AbregeNom(QFileInfo(QString::fromStdString(chemin)).fileName().toStdString());
 }
 
 void Signale(const std::string& texte) {

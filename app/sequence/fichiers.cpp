@@ -13,6 +13,7 @@
 #include "form1.h"
 #include "gui/filedialog.h"
 #include "gui/vcltimer.h"
+#include "panel/nomcourt.h"
 #include "sequence/csv.h"
 #include "sequence/fichierseq.h"
 #include "sequence/form7.h"
@@ -45,8 +46,9 @@ FileDialogRequest Demande(FileDialogRequest::Kind genre, const char* titre, unsi
     return d;
 }
 
+// The name as a box shows it: without its folder, and cut in the middle when too wide.
 std::string NomCourt(const std::string& chemin) {
-    return QFileInfo(QString::fromStdString(chemin)).fileName().toStdString();
+    return AbregeNom(QFileInfo(QString::fromStdString(chemin)).fileName().toStdString());
 }
 
 void Signale(const std::string& texte, UINT icone, const char* titre = kTitreBoite) {

@@ -140,5 +140,57 @@ TEST_F(LiaisonConfCom, SaveDoesNotWriteThroughAnotherUsersLink) {
     EXPECT_EQ(cible.readAll(), contenu);
     EXPECT_TRUE(QFileInfo(QStringLiteral("confcom.dat")).isSymLink());
     EXPECT_STREQ(Form1->ConfCom.Port, "Com2:");  // the choice holds for this run
-    EXPECT_EQ(boxes.count(), 0u);                // as for any file that cannot be written
+    // As for any file that cannot be written.
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(boxes.last().caption, "Configuration du port série");
+}
+
+constexpr const char* kPortGarde = " Le port Com2: reste choisi jusqu'à la fin du programme.";
+
+// Refused for root too: a read-only file is the user's own "keep this".
+TEST_F(LiaisonConfCom, SaveOntoAReadOnlyFileIsSaidAndTheChoiceHolds) {
+    EcritConfCom("Com1:");
+    ASSERT_EQ(chmod("confcom.dat", 0444), 0);
+    const QByteArray avant = LitConfCom();
+    Demarre();
+    PendantModal([&] {
+        Form2->ComboChoixCom->setCurrentIndex(1);
+        Form2->ButtonSauve->click();
+        Form2->ButtonAnnuler->click();
+    });
+    Form1->MenuCommConfig->trigger();
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(boxes.last().text, std::string("Impossible d'enregistrer le fichier « confcom.dat ». "
+                                             "Le fichier existant n'a pas été modifié.") +
+                                     kPortGarde);
+    EXPECT_EQ(boxes.last().caption, "Configuration du port série");
+    EXPECT_EQ(boxes.last().icon(), static_cast<UINT>(MB_ICONERROR));
+    EXPECT_EQ(LitConfCom(), avant);
+    EXPECT_STREQ(Form1->ConfCom.Port, "Com2:");
+}
+
+// "Ouvrir" at a first start stores the choice: a file that cannot be created is said, and the
+// line opens on the chosen port all the same, which the dialog shows next time.
+TEST_F(LiaisonConfCom, OpenWithoutAFileThatCannotBeCreatedIsSaidAndTheChoiceHolds) {
+    setenv("ONDRAL_COM2", supply.devicePath().c_str(), 1);
+    ASSERT_EQ(symlink("absent/confcom.dat", "confcom.dat"), 0);
+    Demarre();
+    PendantModal([&] {
+        Form2->ComboChoixCom->setCurrentIndex(1);
+        Form2->ButtonOk->click();
+    });
+    Form1->ButtonCommConfigTBar->click();
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(boxes.last().text, std::string("Impossible d'enregistrer le fichier « confcom.dat ». "
+                                             "Le fichier n'a pas pu être écrit.") +
+                                     kPortGarde);
+    EXPECT_EQ(Form1->Connecte, 1);
+    Form1->MenuCommFermer->trigger();
+    int choix = -2;
+    PendantModal([&] {
+        choix = Form2->ComboChoixCom->currentIndex();
+        Form2->ButtonAnnuler->click();
+    });
+    Form1->MenuCommConfig->trigger();
+    EXPECT_EQ(choix, 1);
 }

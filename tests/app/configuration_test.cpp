@@ -203,13 +203,19 @@ TEST_F(PanneauConfiguration, FilesThatAreNotConfigurationsChangeAndSendNothing) 
 TEST_F(PanneauConfiguration, ASaveThatCannotBeMadeLeavesTheFilesAsTheyWere) {
     Connecte();
     Ecrit("ancien.kpx", "ancien");
+    const std::string long251 = std::string(251, 'x') + ".kpx";
     struct Cas {
-        const char* nom;
-        const char* texte;
+        std::string nom;
+        std::string texte;
         char signeA;
     } cas[] = {
         {"absent/x.kpx",
          "Impossible d'enregistrer le fichier « x.kpx ». Aucun fichier n'a été modifié.", '+'},
+        // The longest name a folder takes, cut in the middle so that the box stays narrow.
+        {"absent/" + long251,
+         "Impossible d'enregistrer le fichier « " + std::string(23, 'x') + "…" +
+             std::string(20, 'x') + ".kpx ». Aucun fichier n'a été modifié.",
+         '+'},
         // Junk read as a sign: the file would not open again.
         {"ancien.kpx",
          "L'état lu sur l'alimentation n'est pas une configuration valide : le fichier « "
@@ -220,7 +226,7 @@ TEST_F(PanneauConfiguration, ASaveThatCannotBeMadeLeavesTheFilesAsTheyWere) {
         SCOPED_TRACE(c.nom);
         Form1->EtatAlim.SortieA.Signe = c.signeA;
         boxes.clear();
-        Enregistre(c.nom);
+        Enregistre(c.nom.c_str());
         EXPECT_EQ(Textes(boxes), Cmds{c.texte});
         EXPECT_EQ(boxes.last().caption, kTitre);
         EXPECT_EQ(FichiersKpx(), QStringList{QStringLiteral("ancien.kpx")});
@@ -472,6 +478,38 @@ TEST_F(PanneauConfiguration, ASaveReadsAgainAnOutputNeverReadAndWritesOnlyWhenKn
     OublieCommandes();
     Ouvre("a.kpx");
     EXPECT_EQ(Commandes(), kEnvoiEnregistre);
+}
+
+// A step key on an output short-circuited since the connect is refused: that exchange stores
+// no reading, so the save still reads the output first and never writes a value it made up.
+TEST_F(PanneauConfiguration, ARefusedStepOnAnOutputNeverReadDoesNotMakeItRead) {
+    EtatEnregistre(supply);
+    supply.with([](alimsim::Engine& e) { return e.state().shortMask = 1; });  // A
+    Connecte();
+    Form1->Etendu1->trigger();
+    boxes.clear();
+    Form1->ButtonAAdd10->click();
+    ASSERT_EQ(boxes.count(), 1u);  // the short circuit, said
+    EXPECT_FALSE(Form1->SortieLue(Form1->EtatAlim.SortieA));
+
+    OublieCommandes();
+    boxes.clear();
+    Enregistre("a.kpx");
+    EXPECT_EQ(Commandes(), (Cmds{"A?", "I?"}));
+    EXPECT_EQ(Textes(boxes),
+              Cmds{"La sortie A n'a pas pu être lue sur l'alimentation : le fichier « a.kpx » "
+                   "n'a pas été enregistré."});
+    EXPECT_TRUE(FichiersKpx().isEmpty());
+
+    // Once A answers, the file holds what the supply has, not what the refused step asked.
+    supply.with([](alimsim::Engine& e) { return e.state().shortMask = 0; });
+    boxes.clear();
+    Enregistre("a.kpx");
+    EXPECT_EQ(boxes.count(), 0u);
+    const QByteArray image = Lit("a.kpx");
+    ASSERT_EQ(image.size(), 84);
+    EXPECT_EQ(image[3], '+');
+    EXPECT_EQ(Entier(image, 8), 70u);
 }
 
 TEST_F(PanneauConfiguration, ALostLinkWhileReadingAgainGivesOneBoxAndNoFile) {

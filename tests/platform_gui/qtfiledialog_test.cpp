@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -204,6 +205,38 @@ TEST_F(QtFileDialogTest, OverwriteQuestionComesFromTheCommonCodeAndNoShowsTheDia
     ASSERT_EQ(boxes.count(), 2u);
     EXPECT_EQ(boxes.last().text, "config.kpx existe déjà.\nVoulez-vous le remplacer ?");
     EXPECT_EQ(boxes.last().caption, "Enregistrer configuration");
+}
+
+TEST_F(QtFileDialogTest, ATypedNameWithQuotesIsRefusedWithABoxAndNoOtherFileIsChosen) {
+    MessageBoxRecorder boxes;
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Save;
+    request.title = "Exporter CSV...";
+    request.defaultExt = "csv";
+    request.initialDir = dir_.path().toStdString();
+    const QString typed = QStringLiteral("a \"b\" 'c' d;e.csv");
+    bool stayedOpen = false;
+    Driver driver([&](QFileDialog* d) {
+        auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->clear();
+        QTest::keyClicks(edit, typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+        stayedOpen = d->isVisible();
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("simple"));
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    std::string chosen;
+    ASSERT_TRUE(RunFileDialog(request, chosen));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(driver.shown(), 1);
+    EXPECT_EQ(chosen, path("simple.csv"));
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(boxes.last().text,
+              "« a \"b\" 'c' d;e.csv »\nUn nom de fichier ne peut pas contenir "
+              "de guillemet (\").\nChoisissez un autre nom.");
+    EXPECT_EQ(boxes.last().caption, "Exporter CSV...");
 }
 
 TEST_F(QtFileDialogTest, OwnerDestroyedWhileOpenCancels) {

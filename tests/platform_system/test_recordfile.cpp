@@ -286,6 +286,22 @@ TEST_F(RecordFileWrite, WriteFailingPartWayKeepsTheOldFileAndLeavesNoTemporary) 
     EXPECT_EQ(entries(), std::set<std::string>{"sequence.dat"});
 }
 
+TEST_F(RecordFileWrite, TheLongestNameTheFolderAllowsIsWrittenAndReplaced) {
+    const long longest = pathconf(dir_.c_str(), _PC_NAME_MAX);
+    ASSERT_GT(longest, 20);
+    for (const long length : {longest - 9, longest}) {
+        SCOPED_TRACE(length);
+        const std::string name(static_cast<size_t>(length), 'n');
+        for (const int seed : {1, 2}) {  // a new file, then its replacement
+            const std::string record = pattern(kSequenceRecord, seed);
+            ASSERT_TRUE(WriteRecordFile(path(name).c_str(), record.data(), record.size()));
+            EXPECT_EQ(contents(name), record);
+            EXPECT_EQ(entries(), std::set<std::string>{name});
+        }
+        fs::remove(path(name));
+    }
+}
+
 // Replacing a file needs only the folder's write right; the file's own mode and owner must
 // still allow it, for root too. Cases with another owner need chown, so root.
 TEST_F(RecordFileWrite, AFileWeMayNotWriteIsRefusedAndKeptWhole) {

@@ -191,6 +191,73 @@ TEST(AlimsimProgram, FaultCommandsOnStdinReachTheLine) {
     EXPECT_EQ(child.waitExit(), 0);
 }
 
+std::string ReadPathFile(const std::string& file) {
+    std::ifstream in(file);
+    std::string path;
+    std::getline(in, path);
+    return path;
+}
+
+// The next line that names a fresh line, and that line's path ("" when none comes).
+std::string FreshLine(Child& child) {
+    const std::string marker = " ; nouvelle ligne : ";
+    for (std::string line; !(line = child.line()).empty();) {
+        const size_t at = line.find(marker);
+        if (at != std::string::npos) return line.substr(at + marker.size());
+    }
+    return "";
+}
+
+// The line hung up is gone for whoever holds it; the supply, its state and its faults, is served
+// at once on a fresh line it names, again after a second hang-up, and the console still acts.
+TEST(AlimsimProgram, HangupTakesTheLineDownAndServesAFreshOneItNames) {
+    const std::string pathFile = testing::TempDir() + "alimsim_hangup_" + std::to_string(getpid());
+    Child child({"--path-file", pathFile}, true);
+    ASSERT_TRUE(child.running());
+    std::string path = child.line();
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << path;
+    EXPECT_EQ(exchange(fd, "sB", 2), "B>");
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        child.type("hangup\n");
+        const std::string fresh = FreshLine(child);
+        ASSERT_EQ(fresh.rfind("/dev/", 0), 0u) << fresh;
+        EXPECT_NE(fresh, path);
+        EXPECT_EQ(ReadPathFile(pathFile), fresh);
+        // The old line: its next exchange fails, and its path leads nowhere.
+        const char byte = 's';
+        EXPECT_EQ(write(fd, &byte, 1), -1);
+        EXPECT_EQ(errno, EIO);
+        close(fd);
+        const int again = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        EXPECT_LT(again, 0);
+        if (again >= 0) close(again);
+
+        path = fresh;
+        fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << path;
+        EXPECT_EQ(exchange(fd, "s?", 2), "B>");  // the same supply
+    }
+
+    child.type("pace on\ndelay 5\nstate\n");
+    std::string text;
+    for (std::string line; !(line = child.line()).empty();) {
+        text += line + "\n";
+        if (line.rfind("commandes", 0) == 0) break;
+    }
+    EXPECT_NE(text.find("delay 5 ms"), std::string::npos) << text;
+    EXPECT_NE(text.find("pace 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("ligne : " + path + " (en service)"), std::string::npos) << text;
+    EXPECT_EQ(exchange(fd, "s?", 2), "B>");
+    close(fd);
+
+    child.type("quit\n");
+    EXPECT_EQ(child.waitExit(), 0);
+    std::remove(pathFile.c_str());
+}
+
 TEST(AlimsimProgram, HelpListsTheCommands) {
     Child child({"--help"}, false);
     ASSERT_TRUE(child.running());
@@ -199,6 +266,8 @@ TEST(AlimsimProgram, HelpListsTheCommands) {
                                 "refusestore", "pace", "babble", "hangup", "state", "quit"}) {
         EXPECT_NE(text.find(command), std::string::npos) << command;
     }
+    // What follows a hang-up.
+    EXPECT_NE(text.find("nouvelle ligne"), std::string::npos) << text;
     EXPECT_EQ(child.waitExit(), 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QThread>
@@ -87,6 +88,27 @@ QStringList sorted(QStringList list) {
     list.sort();
     return list;
 }
+
+// The widget dialog reads a typed text holding '"' as a list of quoted names and would save
+// under one of them, a file the user never named. A save takes one name: such a text is
+// refused with a box naming it, and the dialog stays open with it.
+class DialogueFichier : public QFileDialog {
+  public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const QLineEdit* saisie = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (acceptMode() == QFileDialog::AcceptSave && saisie != nullptr &&
+            saisie->text().contains(u'"')) {
+            const std::string texte = "« " + saisie->text().toStdString() +
+                                      " »\nUn nom de fichier ne peut pas contenir de guillemet "
+                                      "(\").\nChoisissez un autre nom.";
+            MessageBoxA(this, texte.c_str(), windowTitle().toStdString().c_str(), kRefusalFlags);
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
 
 bool onGuiThread() {
     return qobject_cast<QApplication*>(QCoreApplication::instance()) &&
@@ -174,7 +196,7 @@ bool QtFileDialog(const FileDialogRequest& request, std::string& path) {
 
     const bool save = request.kind == FileDialogRequest::Kind::Save;
     // On the heap and watched: an owner destroyed while the dialog is open takes it along.
-    QPointer<QFileDialog> dialog = new QFileDialog(request.owner);
+    QPointer<QFileDialog> dialog = new DialogueFichier(request.owner);
     // The same widget dialog on every desktop, which tests can drive.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     // RunFileDialog asks, in French, whatever the handler.

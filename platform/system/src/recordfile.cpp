@@ -25,11 +25,6 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-std::string baseOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool inGroup(gid_t gid) {
     if (gid == getegid()) return true;
     const int n = getgroups(0, nullptr);
@@ -97,9 +92,11 @@ std::string nameSuffix() {
 }
 
 // Not mkstemp: its 0600 would hide the mode a new file should get from the umask and the
-// folder's default ACL, which open applies to 0666 just as fopen does.
+// folder's default ACL, which open applies to 0666 just as fopen does. The temporary's name
+// does not grow with the target's, so a target of the longest name the folder allows can be
+// written too.
 int createBeside(const std::string& target, mode_t mode, std::string* temp) {
-    const std::string stem = folderOf(target) + "." + baseOf(target) + ".";
+    const std::string stem = folderOf(target) + ".ondral-";
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         *temp = stem + nameSuffix();
         const int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
