@@ -37,7 +37,8 @@ bool CIBLESESSION::AvantEchange() {
 }
 
 std::string CIBLESESSION::Identite() {
-    return s_.identite[0] != 0 ? std::string(s_.identite) : std::string("0");
+    // A lost link has no supply to name: "0", as the window answers.
+    return !s_.perdue && s_.identite[0] != 0 ? std::string(s_.identite) : std::string("0");
 }
 
 std::string CIBLESESSION::Version() { return ONDRAL_VERSION; }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ciblesession.h"
 #include "deroule.h"
@@ -111,46 +112,68 @@ bool AttendJusqua(int64_t echeanceMs, AFFICHAGE& affichage) {
     }
 }
 
+// The port to open and what to call it in messages.
+struct PORTRUN {
+    std::string ouvert;   // "Com1:" ... "Com4:"; a device path is opened as Com1:
+    std::string nom;      // as the user gave it: --port's text, or confcom.dat's name
+    bool chemin = false;  // --port gave a device path
+};
+
+std::string ConfComCherche() {
+    char dossier[4096];
+    if (getcwd(dossier, sizeof dossier) == nullptr) return std::string(kFichierConfCom);
+    std::string d = dossier;
+    if (d.empty() || d.back() != '/') d += '/';
+    return d + kFichierConfCom;
+}
+
 // The port to open: a "ComN:" name as it is, a device path through ONDRAL_COM1, else the one
 // confcom.dat names. False with a message when there is none.
-bool NomDuPort(const OPTIONSRUN& o, std::string& port) {
+bool NomDuPort(const OPTIONSRUN& o, PORTRUN& port) {
+    port = PORTRUN{};
     if (!o.port.empty()) {
         const std::string& p = o.port;
-        const bool nomCom = p.size() == 5 && p.compare(0, 3, "Com") == 0 && p[3] >= '1' &&
-                            p[3] <= '4' && p[4] == ':';
-        if (nomCom) {
-            port = p;
+        port.nom = o.portDonne.empty() ? p : o.portDonne;
+        // LitOptions leaves "ComN:" names in their own spelling, 1 to 4 only.
+        if (p.size() == 5 && p.compare(0, 3, "Com") == 0 && p[4] == ':') {
+            port.ouvert = p;
         } else {
             setenv("ONDRAL_COM1", p.c_str(), 1);
-            port = "Com1:";
+            port.ouvert = "Com1:";
+            port.chemin = true;
         }
         return true;
     }
     CONFCOM conf{};
     if (!LitFichierConfCom(conf)) {
-        Message("aucun port : ni --port ni confcom.dat dans le dossier de travail");
+        Message("aucun port : ni --port ni " + ConfComCherche() +
+                " (confcom.dat est lu dans le dossier de travail)");
         return false;
     }
     char nom[kLongueurNomPort + 1] = {};
     std::memcpy(nom, conf.Port, kLongueurNomPort);
     if (nom[0] == 0) {
-        Message("confcom.dat ne nomme aucun port ; le donner avec --port");
+        Message(ConfComCherche() + " ne nomme aucun port ; le donner avec --port");
         return false;
     }
-    port = nom;
+    port.ouvert = nom;
+    port.nom = nom;
     return true;
 }
 
-void MessagePortFerme(const std::string& port) {
-    const std::string chemin = ResolveCommPortName(port.c_str());
+void MessagePortFerme(const PORTRUN& port) {
+    const std::string chemin = ResolveCommPortName(port.ouvert.c_str());
     struct stat st {};
+    // A path is named once; a port name with the device it stands for.
+    const std::string nom = port.chemin ? port.nom : port.nom + " (" + chemin + ")";
     if (chemin.empty())
-        Message("« " + port + " » n'est pas un nom de port (Com1: à Com4:)");
+        Message("« " + port.nom + " » de " + ConfComCherche() +
+                " n'est pas un nom de port (Com1: à Com4:)");
     else if (stat(chemin.c_str(), &st) != 0)
-        Message("impossible d'ouvrir le port " + port + " : " + chemin + " n'existe pas");
+        Message("impossible d'ouvrir le port " + nom + " : il n'existe pas");
     else
-        Message("impossible d'ouvrir le port " + port + " (" + chemin +
-                ") : il est tenu par un autre programme, ou ce n'est pas un port série");
+        Message("impossible d'ouvrir le port " + nom +
+                " : il est tenu par un autre programme, ou ce n'est pas un port série");
 }
 
 void MessagePerte(const std::string& ou) {
@@ -168,10 +191,21 @@ int Verifie(const SEQUENCERUN& seq, long boucle) {
                     TexteDuree(temps).c_str(), e.Sortie, e.Signe, v / 10, v % 10);
     }
     const int64_t duree = DureeRunMs(seq, boucle);
-    if (duree < 0)
+    if (duree < 0) {
         std::printf("Durée totale : sans fin (--boucle 0)\n");
-    else
+    } else if (absolu) {
+        // From now: the wait for the first event's time, then the times one after the other.
+        SYSTEMTIME h;
+        GetLocalTime(&h);
+        const int64_t maintenant = HeureDuJourMs(h);
+        std::vector<int64_t> attentes(static_cast<std::size_t>(seq.nombre));
+        AttentesAbsolues(seq, maintenant, attentes.data());
+        std::printf("%s", AvisAbsolu(seq, maintenant).c_str());
+        std::printf("Durée totale : %s, dont %s d'attente du premier événement\n",
+                    TexteDuree(attentes[0] + duree).c_str(), TexteDuree(attentes[0]).c_str());
+    } else {
         std::printf("Durée totale : %s\n", TexteDuree(duree).c_str());
+    }
     return kStatutFait;
 }
 
@@ -277,7 +311,7 @@ int ServeScpi(const OPTIONSRUN& o) {
         Message(erreur);
         return kStatutUsage;
     }
-    std::string port;
+    PORTRUN port;
     if (!NomDuPort(o, port)) return kStatutUsage;
 
     SESSION s;
@@ -296,7 +330,7 @@ int ServeScpi(const OPTIONSRUN& o) {
     SetMessageBoxHandler(BoiteSilencieuse);
     // A signal during the connect stops it after the exchange in progress.
     s.interruption = &signalRecu;
-    const int ouverture = OuvreSession(s, port.c_str());
+    const int ouverture = OuvreSession(s, port.ouvert.c_str());
     if (ouverture == kConnexionInterrompue) {
         FermeSession(s);
         Message("interrompu pendant la connexion");
@@ -377,7 +411,7 @@ int main(int argc, char** argv) {
     }
     if (o.verifie) return Verifie(*seq, o.boucle);
 
-    std::string port;
+    PORTRUN port;
     if (!NomDuPort(o, port)) return kStatutUsage;
     // Before the port: a report that cannot be written is known while nothing has been sent.
     RAPPORTFICHIER fichier;
@@ -391,7 +425,7 @@ int main(int argc, char** argv) {
 
     SESSION s;
     s.interruption = &signalRecu;
-    const int ouverture = OuvreSession(s, port.c_str());
+    const int ouverture = OuvreSession(s, port.ouvert.c_str());
     if (ouverture < 0 && ouverture != kConnexionInterrompue) {
         MessagePortFerme(port);
         static_cast<void>(FermeRapportFichier(fichier, erreur));

@@ -1,6 +1,8 @@
 #include "options.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -33,6 +35,34 @@ bool FinitPar(const std::string& s, const char* fin) {
 
 std::string Ligne(const std::string& chemin, int ligne, const std::string& texte) {
     return chemin + ", ligne " + std::to_string(ligne) + " : " + texte;
+}
+
+constexpr int64_t kJourMs = 86400000;
+// A total the run's deadlines can still add to the monotonic clock.
+constexpr int64_t kDureeMaxRunMs = INT64_MAX / 2;
+
+char Minuscule(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// "ComN:" in any case becomes the port's own spelling; any other "ComN:" is refused, so that it
+// is never opened as a path; everything else is a device path.
+bool NormalisePort(std::string& port, std::string& erreur) {
+    const std::size_t n = port.size();
+    if (n < 5 || Minuscule(port[0]) != 'c' || Minuscule(port[1]) != 'o' ||
+        Minuscule(port[2]) != 'm' || port[n - 1] != ':')
+        return true;
+    for (std::size_t i = 3; i + 1 < n; ++i)
+        if (port[i] < '0' || port[i] > '9') return true;
+    if (n != 5 || port[3] < '1' || port[3] > '4')
+        return Erreur(erreur, "--port : « " + port + " » n'est pas un nom de port (Com1: à Com4:)");
+    port = std::string("Com") + port[3] + ":";
+    return true;
+}
+
+// How long after `deMs` the clock next shows `versMs` (times of day, whole tenths): the same
+// tenth is no wait, an earlier time is the next day's.
+int64_t AttenteApresMs(int64_t deMs, int64_t versMs) {
+    const int64_t d = versMs - deMs;
+    return d < 0 ? d + kJourMs : d;
 }
 
 }  // namespace
@@ -95,6 +125,8 @@ bool LitOptions(int argc, char** argv, OPTIONSRUN& o, std::string& erreur) {
         } else if (a == "--port") {
             if (!valeur(o.port)) return false;
             if (o.port.empty()) return Erreur(erreur, "--port : port vide");
+            o.portDonne = o.port;
+            if (!NormalisePort(o.port, erreur)) return false;
         } else if (a == "--rapport") {
             if (!valeur(o.rapport)) return false;
             if (o.rapport.empty()) return Erreur(erreur, "--rapport : nom de fichier vide");
@@ -161,7 +193,12 @@ bool LitEtatFinal(const std::string& texte, ETATFINAL& etat, std::string& erreur
     std::size_t debut = 0;
     bool vu[3] = {};
     for (;;) {
-        const std::size_t fin = texte.find(',', debut);
+        // The pairs are separated by ','; a ',' followed by a digit is a value's decimal comma
+        // ("B=2,5"), since every pair begins with its output's letter.
+        std::size_t fin = texte.find(',', debut);
+        while (fin != std::string::npos && fin + 1 < texte.size() && texte[fin + 1] >= '0' &&
+               texte[fin + 1] <= '9')
+            fin = texte.find(',', fin + 1);
         const std::string item = texte.substr(debut, fin == std::string::npos ? fin : fin - debut);
         const std::size_t egal = item.find('=');
         char lettre = egal == 1 ? item[0] : 0;
@@ -186,6 +223,35 @@ bool LitEtatFinal(const std::string& texte, ETATFINAL& etat, std::string& erreur
     }
     return true;
 }
+
+namespace {
+
+// A raw image holds any bytes: each event goes through the CSV writer, which checks it by the
+// reader's own rules, so a ".seq" plays only what a ".csv" could say. Its faults named by the
+// event's place in the list, 1-based.
+bool VerifieImage(const std::string& chemin, long boucle, const SEQUENCERUN& seq,
+                  std::string& erreur) {
+    if (seq.nombre == 0) return true;
+    std::vector<EVENEMENT> copie(seq.liste, seq.liste + kNombreEvenements);
+    // A single run ends right after its last event, so its duration may be zero; the loop's
+    // zero durations are refused further on, with the other run checks.
+    EVENEMENT& derniere = copie[static_cast<std::size_t>(seq.nombre - 1)];
+    if (seq.mode == kModeRelatif && boucle == 1 && DureeEvenementMs(derniere, false) == 0) {
+        derniere.Heure = derniere.Minute = derniere.Seconde = 0;
+        derniere.Dixieme = 1;
+    }
+    std::string texte;
+    DEFAUTCSV defaut;
+    if (EcritSequenceCsv(copie.data(), seq.mode, texte, defaut)) return true;
+    // What the run checks itself keeps its own words ("durée nulle", "heure du jour
+    // invalide"), said by the checks that follow.
+    if (defaut.faute == FAUTECSV::DureeNulle || defaut.faute == FAUTECSV::HeureDuJour ||
+        defaut.faute == FAUTECSV::Temps)
+        return true;
+    return Erreur(erreur, Ligne(chemin, defaut.ligne, defaut.texte));
+}
+
+}  // namespace
 
 bool ChargeSequenceRun(const std::string& chemin, long boucle, bool boucleDonnee, SEQUENCERUN& seq,
                        std::string& erreur) {
@@ -214,6 +280,7 @@ bool ChargeSequenceRun(const std::string& chemin, long boucle, bool boucleDonnee
         // The mode is the last listed event's, as the window loads it.
         if (seq.nombre > 0)
             seq.mode = seq.liste[seq.nombre - 1].Mode == kModeRelatif ? kModeRelatif : kModeAbsolu;
+        if (!VerifieImage(chemin, boucle, seq, erreur)) return false;
     } else {
         return Erreur(erreur, chemin + " : extension inconnue (.seq ou .csv attendu)");
     }
@@ -236,6 +303,16 @@ bool ChargeSequenceRun(const std::string& chemin, long boucle, bool boucleDonnee
         for (int i = 0; i < seq.nombre; ++i)
             if (DureeEvenementMs(seq.liste[i], false) == 0 && (enBoucle || i + 1 < seq.nombre))
                 return Erreur(erreur, Ligne(chemin, i + 1, "durée nulle"));
+        if (boucle > 1) {
+            int64_t cycle = 0, total = 0;
+            for (int i = 0; i < seq.nombre; ++i) cycle += DureeEvenementMs(seq.liste[i], false);
+            if (__builtin_mul_overflow(cycle, static_cast<int64_t>(boucle), &total) ||
+                total > kDureeMaxRunMs)
+                return Erreur(erreur, "--boucle " + std::to_string(boucle) + " : " +
+                                          std::to_string(boucle) + " cycles de " +
+                                          TexteDuree(cycle) +
+                                          " durent plus que le programme ne peut compter");
+        }
     }
     return true;
 }
@@ -252,11 +329,57 @@ std::string TexteDuree(int64_t ms) {
 
 int64_t DureeRunMs(const SEQUENCERUN& seq, long boucle) {
     if (seq.nombre == 0) return 0;
-    if (seq.mode == kModeAbsolu)
-        return HeureDuJourMs(seq.liste[seq.nombre - 1]) - HeureDuJourMs(seq.liste[0]);
+    if (seq.mode == kModeAbsolu) {
+        int64_t total = 0;
+        for (int i = 1; i < seq.nombre; ++i)
+            total += AttenteApresMs(HeureDuJourMs(seq.liste[i - 1]), HeureDuJourMs(seq.liste[i]));
+        return total;
+    }
     if (boucle == 0) return -1;
     int64_t cycle = 0;
     for (int i = 0; i < seq.nombre; ++i) cycle += DureeEvenementMs(seq.liste[i], false);
     const int64_t derniere = DureeEvenementMs(seq.liste[seq.nombre - 1], false);
-    return cycle * boucle - derniere;
+    int64_t total = 0;
+    // The loads refuse a count this large; saturated rather than wrapped for any other caller.
+    if (__builtin_mul_overflow(cycle, static_cast<int64_t>(boucle), &total)) return INT64_MAX;
+    return total - derniere;
+}
+
+void AttentesAbsolues(const SEQUENCERUN& seq, int64_t maintenantMs, int64_t* attentes) {
+    // The clock shows an event while it is within its tenth.
+    const int64_t dixieme = maintenantMs - maintenantMs % 100;
+    for (int i = 0; i < seq.nombre; ++i) {
+        const int64_t t = HeureDuJourMs(seq.liste[i]);
+        if (i == 0)
+            attentes[i] = t == dixieme ? 0 : AttenteApresMs(maintenantMs, t);
+        else
+            attentes[i] = AttenteApresMs(HeureDuJourMs(seq.liste[i - 1]), t);
+    }
+}
+
+std::string AvisAbsolu(const SEQUENCERUN& seq, int64_t maintenantMs) {
+    std::vector<int64_t> attentes(static_cast<std::size_t>(seq.nombre));
+    AttentesAbsolues(seq, maintenantMs, attentes.data());
+    std::string avis;
+    for (int i = 0; i < seq.nombre; ++i) {
+        const int64_t t = HeureDuJourMs(seq.liste[i]);
+        const std::string ev = "événement " + std::to_string(i + 1) + " : " + TexteDuree(t);
+        const std::string attente = TexteDuree(attentes[static_cast<std::size_t>(i)]);
+        if (i == 0) {
+            if (t < maintenantMs - maintenantMs % 100)
+                avis += ev + " est passée ; le déroulement l'attend demain, dans " + attente + "\n";
+            continue;
+        }
+        const int64_t avant = HeureDuJourMs(seq.liste[i - 1]);
+        const std::string precedent = "l'événement " + std::to_string(i);
+        if (t < avant)
+            avis += ev + " n'est pas après " + precedent + " (" + TexteDuree(avant) +
+                    ") ; le déroulement l'attend le lendemain, " + attente + " après " + precedent +
+                    "\n";
+        else if (t == avant)
+            avis += ev + ", la même heure que " + precedent +
+                    " ; envoyé aussitôt après lui si l'horloge montre encore ce dixième, sinon "
+                    "le lendemain\n";
+    }
+    return avis;
 }

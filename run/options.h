@@ -8,8 +8,10 @@
 #include "sequence/evenement.h"
 
 struct OPTIONSRUN {
-    std::string port;  // "Com1:" ... "Com4:" or a device path; empty: confcom.dat's
-    long boucle = 1;   // cycles; 0 until interrupted
+    std::string port;       // "Com1:" ... "Com4:" (typed in any case) or a device path; empty:
+                            // confcom.dat's
+    std::string portDonne;  // --port as it was typed, for messages
+    long boucle = 1;        // cycles; 0 until interrupted
     bool boucleDonnee = false;
     std::string rapport;  // report file, empty: none
     bool verifie = false;
@@ -47,7 +49,10 @@ struct SEQUENCERUN {
 // Reads and checks the file for a run of `boucle` cycles: false with a French message naming
 // the file and, where there is one, the line. Refused besides the readers' own faults: an empty
 // list, a time of day that is invalid or whose tenth the clock never shows, a zero duration
-// the run would wait on forever, and a loop in absolute mode.
+// the run would wait on forever, a loop in absolute mode, and a loop whose total duration
+// cannot be counted. A ".seq" image is checked event by event by the CSV reader's rules
+// (output, sign, value in the output's range, duration or time of day), except that the last
+// event of a single run may last zero.
 [[nodiscard]] bool ChargeSequenceRun(const std::string& chemin, long boucle, bool boucleDonnee,
                                      SEQUENCERUN& seq, std::string& erreur);
 
@@ -55,5 +60,14 @@ struct SEQUENCERUN {
 [[nodiscard]] std::string TexteDuree(int64_t ms);
 // What a run of the sequence lasts from its start to its last event: relative mode, the sum of
 // the durations of every cycle but the last event's; absolute, from the first event's time of
-// day to the last one's. -1 for a loop until interrupted.
+// day to the last one's, each time that is not after the one before waited for the next day
+// (the same tenth counts as no wait). -1 for a loop until interrupted.
 [[nodiscard]] int64_t DureeRunMs(const SEQUENCERUN& seq, long boucle);
+
+// Absolute mode: how long the run waits before each event when it starts at the time of day
+// `maintenantMs` (ms since midnight): the first, until the clock next shows its tenth (none
+// while it does); each other, after the one before. `attentes` gets seq.nombre entries.
+void AttentesAbsolues(const SEQUENCERUN& seq, int64_t maintenantMs, int64_t* attentes);
+// What --verifie says of an absolute file started at `maintenantMs`: one line per time that
+// is past or not after the one before, with the real wait.
+[[nodiscard]] std::string AvisAbsolu(const SEQUENCERUN& seq, int64_t maintenantMs);

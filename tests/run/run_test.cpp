@@ -310,10 +310,30 @@ TEST_F(Statuts, UsageAndFileErrorsSendNothing) {
     EcritSeq(dossier / "d12.seq", {EvNumerote(1, 1, 12, 'A', '+', 10, kModeAbsolu)});
     EcritSeq(dossier / "nul.seq", {EvNumerote(1, 0, 0, 'A', '+', 10, kModeRelatif),
                                    EvNumerote(2, 1, 0, 'B', '+', 30, kModeRelatif)});
+    // Images the window loads but the supply cannot play, the fault on the second event.
+    struct Image {
+        const char* nom;
+        EVENEMENT evenement;
+    };
+    EVENEMENT heures100 = EvNumerote(2, 0, 1, 'A', '+', 10, kModeRelatif);
+    heures100.Heure = 100;
+    const Image images[] = {
+        {"v200.seq", EvNumerote(2, 1, 0, 'A', '+', 2000, kModeRelatif)},
+        {"signe.seq", EvNumerote(2, 1, 0, 'C', 'x', 50, kModeRelatif)},
+        {"sortie.seq", EvNumerote(2, 1, 0, 'D', '+', 10, kModeRelatif)},
+        {"negatif.seq", EvNumerote(2, 1, 0, 'C', '+', -5, kModeRelatif)},
+        {"b0.seq", EvNumerote(2, 1, 0, 'B', '+', 0, kModeRelatif)},
+        {"longue.seq", heures100},
+    };
+    for (const Image& i : images)
+        EcritSeq(dossier / i.nom, {EvNumerote(1, 1, 0, 'A', '+', 10, kModeRelatif), i.evenement,
+                                   EvNumerote(3, 1, 0, 'B', '+', 30, kModeRelatif)});
+    // 10 MB of 0x01: 1001 events of output 0x01.
+    Ecrit(dossier / "x01.seq", std::string(10 * 1024 * 1024, '\x01'));
     const std::string p = supply.devicePath();
     struct Cas {
         std::vector<std::string> args;
-        const char* message;
+        std::string message;
     };
     const Cas cas[] = {
         {{}, "aucun fichier de séquence"},
@@ -327,9 +347,21 @@ TEST_F(Statuts, UsageAndFileErrorsSendNothing) {
         {{"--port", p, "nul.seq"}, "nul.seq, ligne 1 : durée nulle"},
         {{"--port", p, "h25.seq"}, "h25.seq, ligne 2 : heure du jour invalide"},
         {{"--port", p, "d12.seq"}, "d12.seq, ligne 1 : dixième jamais atteint"},
+        {{"--port", p, "v200.seq"}, "v200.seq, ligne 2 : valeur « +200.0 » hors de la plage"},
+        {{"--verifie", "signe.seq"}, "signe.seq, ligne 2 : signe « x » inconnu"},
+        {{"--verifie", "sortie.seq"}, "sortie.seq, ligne 2 : sortie « D » inconnue"},
+        {{"--verifie", "negatif.seq"}, "negatif.seq, ligne 2 : valeur « +-0.5 »"},
+        {{"--verifie", "b0.seq"}, "b0.seq, ligne 2 : valeur « +0.0 » hors de la plage"},
+        {{"--verifie", "longue.seq"}, "longue.seq, ligne 2 :"},
+        {{"--verifie", "x01.seq"}, "x01.seq, ligne 1 : sortie"},
+        {{"--verifie", "--boucle", "9223372036854775807", "s.csv"},
+         "--boucle 9223372036854775807 : 9223372036854775807 cycles de 0:00:00.3 durent plus"},
+        {{"--port", "Com5:", "s.csv"}, "« Com5: » n'est pas un nom de port (Com1: à Com4:)"},
+        {{"--port", "com9:", "s.csv"}, "« com9: » n'est pas un nom de port"},
         {{"--port", p, "--etat-final", "A=20", "s.csv"}, "--etat-final"},
         {{"--port", p, "--etat-final", "B=3,B=4", "s.csv"}, "deux fois"},
-        {{"s.csv"}, "aucun port"},  // neither --port nor confcom.dat
+        // Neither --port nor confcom.dat: the file looked for, in the working folder.
+        {{"s.csv"}, "aucun port : ni --port ni " + (dossier / "confcom.dat").string()},
         {{"--scpi=0", "--continue-sur-court-circuit"}, "ne va pas avec --scpi"},
     };
     for (const Cas& c : cas) {
@@ -341,23 +373,20 @@ TEST_F(Statuts, UsageAndFileErrorsSendNothing) {
 }
 
 TEST_F(Statuts, RefusedSetpointsEndTheRunWithStatus3) {
-    // B refused by the supply; C 15.1 V and A with a minus refused before sending.
+    // B refused by the supply, C accepted. (A value outside its output's range never gets this
+    // far: the load refuses the file.)
     EcritSeq(dossier / "r.seq", {EvNumerote(1, 0, 1, 'B', '+', 30, kModeRelatif),
-                                 EvNumerote(2, 0, 1, 'C', '+', 151, kModeRelatif),
-                                 EvNumerote(3, 0, 1, 'A', '-', 10, kModeRelatif),
-                                 EvNumerote(4, 0, 1, 'C', '-', 25, kModeRelatif)});
+                                 EvNumerote(2, 0, 1, 'C', '-', 25, kModeRelatif)});
     supply.with([](alimsim::Engine& e) { e.setAnswer("B+1e", "Dep>"); });
     EXPECT_EQ(Execute({"--port", supply.devicePath(), "--rapport", "rapport.csv", "r.seq"}), 3)
         << Erreur();
     EXPECT_EQ(Consignes(), (std::vector<std::string>{"B+1e", "C-19"}));
     const auto rangees = Rangees(Rapport());
-    ASSERT_EQ(rangees.size(), 4u);
+    ASSERT_EQ(rangees.size(), 2u);
     EXPECT_EQ(rangees[0][7], "refuse");
     EXPECT_EQ(rangees[0][8], "2.0");  // the supply's own value, read back after the refusal
-    EXPECT_EQ(rangees[1][7], "hors-limites");
-    EXPECT_EQ(rangees[2][7], "hors-limites");
-    EXPECT_EQ(rangees[3][7], "accepte");
-    EXPECT_NE(Erreur().find("3 refusés"), std::string::npos) << Erreur();
+    EXPECT_EQ(rangees[1][7], "accepte");
+    EXPECT_NE(Erreur().find("1 refusés"), std::string::npos) << Erreur();
 }
 
 TEST_F(Statuts, ShortCircuitAtConnectIsRecordedAndItsSetpointsRefused) {
@@ -487,6 +516,63 @@ TEST_F(Verifie, PrintsTheEventsAndOpensNoPort) {
     EXPECT_NE(sortie.find("Durée totale : 0:00:07.5"), std::string::npos) << sortie;
     EXPECT_EQ(Execute({"--verifie", "--port", supply.devicePath(), "s.csv"}), 0);
     EXPECT_EQ(supply.rawReceived(), "");
+}
+
+// The time of day "h:mm:ss.d" in ms.
+int64_t Ms(const std::string& texte) {
+    int h = 0, m = 0, sec = 0, d = 0;
+    if (std::sscanf(texte.c_str(), "%d:%d:%d.%d", &h, &m, &sec, &d) != 4) return -1;
+    return ((int64_t{h} * 60 + m) * 60 + sec) * 1000 + d * 100;
+}
+
+TEST_F(Verifie, AbsoluteTimesNotAfterTheOneBeforeSayTheRealWaitAndTheTotalCountsIt) {
+    Ecrit(dossier / "a.csv",
+          "# mode: absolu\ntemps;sortie;valeur\n10:00:00.0;A;1\n9:00:00.0;B;3\n9:00:00.0;B;4\n");
+    ASSERT_EQ(Execute({"--verifie", "a.csv"}), 0) << Erreur();
+    const std::string sortie = Sortie();
+    EXPECT_NE(sortie.find("événement 2 : 9:00:00.0 n'est pas après l'événement 1 (10:00:00.0) ; "
+                          "le déroulement l'attend le lendemain, 23:00:00.0 après l'événement 1"),
+              std::string::npos)
+        << sortie;
+    EXPECT_NE(sortie.find("événement 3 : 9:00:00.0, la même heure que l'événement 2"),
+              std::string::npos)
+        << sortie;
+    // The total is the wait for the first time from now, then 23 h to the second and none to
+    // the third; whatever the time now, the two figures printed differ by 23 h.
+    const std::string cle = "Durée totale : ";
+    const std::size_t i = sortie.find(cle);
+    ASSERT_NE(i, std::string::npos) << sortie;
+    const std::size_t dont = sortie.find(", dont ", i);
+    ASSERT_NE(dont, std::string::npos) << sortie;
+    const int64_t total = Ms(sortie.substr(i + cle.size(), dont - i - cle.size()));
+    const int64_t attente = Ms(sortie.substr(dont + 7));
+    ASSERT_GE(attente, 0) << sortie;
+    EXPECT_LT(attente, 86400000) << sortie;
+    EXPECT_EQ(total - attente, 23 * 3600000LL) << sortie;
+}
+
+// A port that cannot be opened is named as it was given; "ComN:" is taken in any case.
+TEST_F(Statuts, PortsAreNamedAsGivenAndComNamesTakenInAnyCase) {
+    Ecrit(dossier / "s.csv", Csv(1, "0.1"));
+    struct Cas {
+        const char* port;
+        const char* message;
+    };
+    const Cas cas[] = {
+        {"/nonexistent", "impossible d'ouvrir le port /nonexistent : il n'existe pas"},
+        {"/dev/null",
+         "impossible d'ouvrir le port /dev/null : il est tenu par un autre "
+         "programme, ou ce n'est pas un port série"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.port);
+        EXPECT_EQ(Execute({"--port", c.port, "s.csv"}), 2);
+        EXPECT_NE(Erreur().find(c.message), std::string::npos) << Erreur();
+        EXPECT_EQ(Erreur().find("Com1:"), std::string::npos) << Erreur();
+    }
+    // ONDRAL_COM1 is the supply: "com1:" is that port, not a path in the working folder.
+    EXPECT_EQ(Execute({"--port", "com1:", "s.csv"}), 0) << Erreur();
+    EXPECT_EQ(Consignes(), (std::vector<std::string>{"A+0a"}));
 }
 
 TEST_F(PortTenu, SecondRunnerGetsStatus2AndTheFirstGoesOn) {

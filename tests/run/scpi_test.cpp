@@ -477,8 +477,9 @@ TEST_F(RunScpiPerte, LostLinkIs240ThenNonConnectedAndTheLastClientsLeaveEndsIt) 
         EXPECT_EQ(autre.Erreur(), 0);
         ASSERT_TRUE(autre.Envoie("SYST:KLOC OFF\n"));
         EXPECT_EQ(autre.Erreur(), -221);
-        // What needs no supply is still answered.
-        EXPECT_NE(c.Requete("*IDN?").find("KALVOR"), std::string::npos);
+        // What needs no supply is still answered; the identity, as the window gives it, is "0"
+        // once there is no supply to name.
+        EXPECT_EQ(c.Requete("*IDN?").rfind("Kalvor,Ondral,0,", 0), 0u);
         // Nothing was sent after the setpoint that met the loss.
         const std::vector<std::string> envoye = supply.commands();
         EXPECT_LE(envoye.size(), 1u);
