@@ -406,8 +406,10 @@ int PtyServer::msUntilNextDue() const { return late_.empty() ? -1 : msUntil(late
 
 void PtyServer::closeLine() {
     late_.clear();
-    closeFd(master_);
+    // Our own terminal side first: the program sees the hang-up only once the master goes, and
+    // by then nothing of ours holds the line (a test counting its descriptors may look at once).
     closeFd(slave_);
+    closeFd(master_);
 }
 
 }  // namespace alimsim

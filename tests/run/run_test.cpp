@@ -809,6 +809,22 @@ TEST_F(Retenue, StallMovesTheTimeBaseInsteadOfBursting) {
     }
 }
 
+// The program held (SIGSTOP) while its setpoint's answer is on its way: once it runs again the
+// whole answer lies waiting, and the stall is no time the line took. The answer phase cut it
+// after its first byte, at its 1.2 s bound, and judged that junk a lost link.
+TEST_F(Retenue, AStallWhileAnAnswerComesIsNoLostLink) {
+    Ecrit(dossier / "s.csv", Csv(1, "0.1"));
+    supply.with([](alimsim::Engine& e) { return e.faults().answerDelayMs = 150; });
+    const pid_t pid = Lance({"--port", supply.devicePath(), "s.csv"});
+    // Held once the setpoint's CR is in, while its answer is still delayed at the supply.
+    ASSERT_TRUE(Attend([&] { return supply.rawReceived().find("A+0a\r") != std::string::npos; }));
+    kill(pid, SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    kill(pid, SIGCONT);
+    EXPECT_EQ(Fin(pid), 0) << Erreur();
+    EXPECT_NE(Sortie().find(";accepte;1.0"), std::string::npos) << Sortie();
+}
+
 // SIGINT while a slow supply (300 ms an answer) is connected to: the exchange in progress ends,
 // then nothing more is sent but the release of a keypad the program itself locked.
 TEST_F(Connexion, SignalDuringTheConnectStopsAfterTheExchangeInProgress) {

@@ -14,6 +14,9 @@ namespace {
 constexpr int64_t kAnswerIdleMs = TRESSEL_ANSWER_IDLE_MS;
 // ... or after this long in all (a line that babbles without ever sending the prompt).
 constexpr int64_t kAnswerTotalMs = TRESSEL_ANSWER_TOTAL_MS;
+// What one read may count at most: the exchange time-outs are 50 ms between bytes and in all,
+// with the per-byte multiplier on top; past this, the process itself was held.
+constexpr int64_t kLongestReadMs = 200;
 
 constexpr char kPrompt = '>';
 constexpr size_t kClearedChars = 10;
@@ -67,20 +70,25 @@ Sent sendCommand(HANDLE port, const char* command, int length, Answer* answer) {
 }
 
 void readAnswer(HANDLE port, Answer* answer) {
-    const int64_t start = MonotonicMs();
-    int64_t lastByte = start;
+    // The bounds count the line's time as the reads see it: a read lasts its time-out at most,
+    // so one that took longer was a stall of this process (stopped, a suspended machine), and
+    // an answer that came meanwhile is waiting to be read, not late.
+    int64_t waited = 0;
+    int64_t waitedAtLastByte = 0;
     for (;;) {
         char c;
+        const int64_t before = MonotonicMs();
         const Read r = readByte(port, &c);
         if (r == Read::LineGone) return;
-        const int64_t now = MonotonicMs();
+        const int64_t took = MonotonicMs() - before;
+        waited += took < kLongestReadMs ? took : kLongestReadMs;
         if (r == Read::Byte) {
-            lastByte = now;
+            waitedAtLastByte = waited;
             if (!answer->take(c)) return;
-        } else if (now - lastByte >= kAnswerIdleMs) {
+        } else if (waited - waitedAtLastByte >= kAnswerIdleMs) {
             return;
         }
-        if (now - start >= kAnswerTotalMs) return;
+        if (waited >= kAnswerTotalMs) return;
     }
 }
 
