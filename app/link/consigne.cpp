@@ -111,19 +111,15 @@ void TForm1::AppliqueEtatSecurite(bool apresPanne) {
     const std::array<SORTIEALIM*, 3> sorties = Sorties(EtatAlim);
     // After a fault's box, the short circuit still there would only bring the same box again.
     const bool boites = sansBoites_;
-    if (apresPanne) sansBoites_ = true;
-    for (int i = 0; i < kNombreSortiesSecurite; ++i) {
+    sansBoites_ = boites || apresPanne;
+    for (int i = 0; i < kNombreSortiesSecurite && Connecte == 1; ++i) {
         char signe = '+';
         uint32_t valeur = 0;
         ConsigneSecurite(FormDistance->Reglages(), i, signe, valeur);
         SortieCourante = sorties[i];
-        const int code = EnvoieConsigne(*SortieCourante, signe, valeur);
-        sansBoites_ = boites;
         // A refusal has been told and the next output still goes; a lost link has disconnected.
-        TraiteErreurComm(code);
-        if (Connecte != 1) return;
-        if (apresPanne) sansBoites_ = true;
+        TraiteErreurComm(EnvoieConsigne(*SortieCourante, signe, valeur));
     }
     sansBoites_ = boites;
-    RedessinePanneau();
+    if (Connecte == 1) RedessinePanneau();
 }
