@@ -134,6 +134,15 @@ void TForm1::PasSonde() {
         return;
     }
     const int64_t maintenant = MonotonicMs();
+    // The next character, or once all are out the answer phase.
+    const auto avance = [&] {
+        if (sonde_.envoyes < sonde_.longueur) {
+            EnvoieCaractereSonde(maintenant);
+        } else {
+            sonde_.enReponse = true;
+            sonde_.depuisMs = sonde_.dernierOctetMs = maintenant;
+        }
+    };
     for (DWORD i = 0; i < lus; ++i) {
         const char c = octets[i];
         if (sonde_.enReponse) {
@@ -145,31 +154,17 @@ void TForm1::PasSonde() {
         // The echo of the character last sent; after the last one, a byte that is not its echo
         // is the answer's first (a supply that does not echo).
         const int dernier = sonde_.envoyes - 1;
-        if (sonde_.envoyes == sonde_.longueur && c != sonde_.commande.texte[dernier]) {
-            sonde_.enReponse = true;
-            sonde_.depuisMs = sonde_.dernierOctetMs = maintenant;
-            if (PrendOctetSonde(c)) {
-                sonde_.complete = true;
-                break;
-            }
-            continue;
-        }
-        if (sonde_.envoyes < sonde_.longueur) {
-            EnvoieCaractereSonde(maintenant);
-        } else {
-            sonde_.enReponse = true;
-            sonde_.depuisMs = sonde_.dernierOctetMs = maintenant;
+        const bool reponse =
+            sonde_.envoyes == sonde_.longueur && c != sonde_.commande.texte[dernier];
+        avance();
+        if (reponse && PrendOctetSonde(c)) {
+            sonde_.complete = true;
+            break;
         }
     }
-    if (!sonde_.complete && !sonde_.enReponse && maintenant - sonde_.depuisMs >= kAttenteEchoMs) {
-        // No echo in time: the next character goes all the same, or the answer is waited for.
-        if (sonde_.envoyes < sonde_.longueur) {
-            EnvoieCaractereSonde(maintenant);
-        } else {
-            sonde_.enReponse = true;
-            sonde_.depuisMs = sonde_.dernierOctetMs = maintenant;
-        }
-    }
+    // No echo in time: the next character goes all the same, or the answer is waited for.
+    if (!sonde_.complete && !sonde_.enReponse && maintenant - sonde_.depuisMs >= kAttenteEchoMs)
+        avance();
     if (sonde_.complete) {
         FinSonde(true);
         return;
@@ -184,6 +179,8 @@ void TForm1::FinSonde(bool complete) {
     TAMPONECHANGE t{};
     std::memcpy(t.texte, sonde_.reponse, sizeof sonde_.reponse);
     if (!EstVide(t)) Journalise(t.texte);
+    // Judged as an exchange's answer is: a late echo in front of the name is not part of it.
+    RetireEchoTardif(t, sonde_.commande.texte, sonde_.longueur);
     AbandonneSonde();
     if (complete) IdentiteDe(t, IdentiteSondee);
     // Only the supply last connected to: another device behind the same name gets no command
