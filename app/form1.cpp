@@ -129,6 +129,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     LoadLibraryA("libtressel.so");
     LoadLibraryA("libvitrine.so");
     InitEtatAlim(EtatAlim);
+    BrancheLien();
     moduleA = CreeModule(kPositionModuleA);
     moduleB = CreeModule(kPositionModuleB);
     moduleC = CreeModule(kPositionModuleC);

@@ -12,6 +12,7 @@
 #include "gui/speedbutton.h"
 #include "link/commandes.h"
 #include "link/etatalim.h"
+#include "link/session.h"
 #include "panel/touches.h"
 #include "sequence/evenement.h"
 #include "sequence/rapport.h"
@@ -47,20 +48,24 @@ class TForm1 : public QMainWindow {
     ~TForm1() override;
 
     // --- Supply state and link fields (link/liaison.cpp), all zero at creation ---
-    ETATALIM EtatAlim{};
+    // The link's protocol is the session's (link/session.h), with this window's reactions
+    // plugged in: the fields below that the link keeps are the session's own, under the names
+    // the window's code uses. The session lives as long as the window and is never remade.
+    SESSION Lien;
+    ETATALIM& EtatAlim = Lien.etat;
     SORTIEALIM* SortieCourante = nullptr;
-    HANDLE PortComm = nullptr;
+    HANDLE& PortComm = Lien.port;
     uint8_t Connecte = 0;
     COMMTIMEOUTS TimeOuts{};
     CONFCOM ConfCom{};
     DCB DcbOuverture{};  // handed to OpenSerialPort, never filled
     int DernierCodeIcc = 0;
-    bool DerniereLectureValide = false;  // the last LitSortie stored a sign and value
+    bool& DerniereLectureValide = Lien.lectureValide;  // the last LitSortie stored a value
     // Outputs A, B, C whose sign and value a read-back has stored since the program started.
-    bool SortiesLues[3] = {};
+    bool (&SortiesLues)[3] = Lien.lues;
     [[nodiscard]] bool SortieLue(const SORTIEALIM& sortie) const;
     // The supply's answer to the identify command at the last connect, its prompt removed.
-    char IdentiteAlim[TRESSEL_BUFFER_SIZE] = {};
+    char (&IdentiteAlim)[TRESSEL_BUFFER_SIZE] = Lien.identite;
     bool confcomLu = false;
     // Remote commands under way on the window's thread, counted by the remote target around
     // each one: a lost link they meet is told after their answer, from the event loop.
@@ -106,7 +111,7 @@ class TForm1 : public QMainWindow {
     // What the last event applied (or setpoint sent) became, for the run report: its outcome,
     // when its setpoint command was written (monotonic ms and local time; when nothing was
     // written, when it was decided) and the value read back after it, if any.
-    ISSUEAPPLICATION DerniereApplication{};
+    ISSUEAPPLICATION& DerniereApplication = Lien.derniere;
 
     // --- Setpoints (link/consigne.cpp) ---
     // 0 accepted, 1 lost link, 2 refused or short circuit (the user has been told).
@@ -379,6 +384,13 @@ class TForm1 : public QMainWindow {
     // The twelve step buttons of the extended view, A then B then C.
     std::array<QToolButton*, 12> BoutonsPasSorties() const;
     bool sansBoites_ = false;  // a remote command runs: no box for a refusal or a failed store
+    // The window's reactions to the session's operations (link/liaison.cpp), and what the
+    // selection key being served stores.
+    void BrancheLien();
+    bool RefusConsigne(SORTIEALIM& sortie, bool evenement);
+    void ConsigneFaite(SORTIEALIM& sortie);
+    void SelectionRelue();
+    bool toucheEtendue_ = false;
 };
 
 // The status bar: four panels side by side; the second shows the link, the third the remote

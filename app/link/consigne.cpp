@@ -16,10 +16,6 @@
 
 namespace {
 
-// Largest value sent, in tenths of a volt; anything above (a step below zero wraps above it
-// too) is refused here without an exchange.
-constexpr uint32_t kValeurMax = 150;
-
 constexpr UINT kBoite = MB_ICONERROR | MB_TASKMODAL | MB_OK;
 
 }  // namespace
@@ -29,61 +25,43 @@ int TForm1::EnvoieConsigne(SORTIEALIM& sortie, uint32_t valeur) {
 }
 
 int TForm1::EnvoieConsigne(SORTIEALIM& sortie, char signe, uint32_t valeur) {
-    TAMPONECHANGE t;
-    const bool forme = FormeConsigne(t, sortie.Nom[0], signe, valeur);
-    // The outcome is settled below; a value refused here is out of range, one the supply
-    // refuses with "Dep>" is refused. A sign byte that is no sign is refused here the same way.
-    ISSUEAPPLICATION& issue = DerniereApplication;
-    issue = IssueDecidee(ISSUEEVENEMENT::HorsLimites);
-    if (!forme || valeur > kValeurMax) {
-        std::snprintf(t.texte, sizeof t.texte, "%s", kRepDepassement);
-    } else {
-        Echange(t, kCmdConsigne);
-        if (EstVide(t)) {
-            issue.issue = ISSUEEVENEMENT::LiaisonPerdue;
-            return kLiaisonPerdue;
-        }
-        if (EstReponse(t, kRepDepassement)) issue.issue = ISSUEEVENEMENT::Refuse;
-    }
+    return EnvoieConsigneSession(Lien, sortie, signe, valeur);
+}
 
-    if (EstReponse(t, kRepDepassement)) {
-        if (!Form5->AfficheDepassements()) return kArrete;
-        Form7->ArreteSurPanne();
-        Image2->update();
-        Image3->update();
-        if (!sansBoites_) MessageBoxA(nullptr, "Hors caractéristiques !", "Dépassement", kBoite);
-        for (QFrame* f : {BevelAffAlimA, BevelAffAlimB, BevelAffAlimC, BevelAffSelect})
-            f->setEnabled(true);
-        // The record takes the value the supply reports; a lost link there is reported inside.
-        static_cast<void>(LitSortie(sortie));
-        NoteRelecture(sortie);
-        if (Connecte == 1) RedessinePanneau();
-        return kArrete;
+bool TForm1::RefusConsigne(SORTIEALIM&, bool evenement) {
+    if (!Form5->AfficheDepassements()) return false;
+    Form7->ArreteSurPanne();
+    if (evenement) {
+        MessageBoxA(nullptr, "Hors caractéristiques !", "DEPASSEMENT", kBoite | MB_HELP);
+        return true;
     }
-    if (EstReponse(t, kRepCourtCircuit)) {
-        issue.issue = ISSUEEVENEMENT::CourtCircuit;
-        Form7->ArreteSurPanne();
-        if (!sansBoites_)
-            MessageBoxA(nullptr, "Vérifier les sorties de l'alimentation.", "COURT-CIRCUIT",
-                        kBoite | MB_HELP);
-        DessineAlimSelect();
-        if (Standard1->isEnabled()) RedessinePanneau();
-        return kArrete;
-    }
-    if (EstReponse(t, kRepErreurLecture)) {
-        issue.issue = ISSUEEVENEMENT::LiaisonPerdue;
-        return kLiaisonPerdue;
-    }
+    Image2->update();
+    Image3->update();
+    if (!sansBoites_) MessageBoxA(nullptr, "Hors caractéristiques !", "Dépassement", kBoite);
+    for (QFrame* f : {BevelAffAlimA, BevelAffAlimB, BevelAffAlimC, BevelAffSelect})
+        f->setEnabled(true);
+    return true;
+}
 
-    issue.issue = ISSUEEVENEMENT::Accepte;
-    sortie.Signe = signe;
-    sortie.Valeur = valeur;
-    // The read-back's result is not used: the accepted value stands.
-    static_cast<void>(LitSortie(sortie));
-    NoteRelecture(sortie);
-    if (Connecte == 1 && Form5->MemoriseModifications() && !Form7->isVisible())
-        Memorise(sortie.Nom[0]);
-    return kFait;
+void TForm1::ConsigneFaite(SORTIEALIM& sortie) {
+    switch (DerniereApplication.issue) {
+        case ISSUEEVENEMENT::CourtCircuit:
+            Form7->ArreteSurPanne();
+            if (!sansBoites_)
+                MessageBoxA(nullptr, "Vérifier les sorties de l'alimentation.", "COURT-CIRCUIT",
+                            kBoite | MB_HELP);
+            DessineAlimSelect();
+            if (Standard1->isEnabled()) RedessinePanneau();
+            break;
+        case ISSUEEVENEMENT::Accepte:
+            if (Connecte == 1 && Form5->MemoriseModifications() && !Form7->isVisible())
+                Memorise(sortie.Nom[0]);
+            break;
+        default:
+            // Refused, told and read back: the record holds what the supply reports.
+            if (Connecte == 1) RedessinePanneau();
+            break;
+    }
 }
 
 void TForm1::NoteRelecture(const SORTIEALIM& sortie) {
@@ -91,11 +69,8 @@ void TForm1::NoteRelecture(const SORTIEALIM& sortie) {
 }
 
 void TForm1::Memorise(char lettre) {
-    TAMPONECHANGE t;
-    FormeMemorise(t, lettre);
-    Echange(t, kCmdMemorise);
     // Any answer but "Erreur", none included, counts as done.
-    if (!EstReponse(t, kRepErreurSelection)) return;
+    if (MemoriseSession(Lien, lettre) != kArrete) return;
     MemorisationEchouee = true;
     if (Form5->AfficheDepassements()) {
         Form7->ArreteSurPanne();

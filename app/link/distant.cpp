@@ -56,15 +56,12 @@ int TForm1::VerrouDistant(bool verrouille) {
         AspectLibre();
         return kFait;
     }
-    // The connect's own lock: read it, toggle only a free keypad.
-    TAMPONECHANGE t;
-    FormeLitVerrou(t);
-    Echange(t, kCmdLitVerrou);
-    if (EstReponse(t, kRepDeverrouille)) {
-        FormeVerrou(t);
-        Echange(t, kCmdVerrou);
-    }
-    if (!EstReponse(t, kRepVerrouille)) {
+    // Read, then toggle only a free keypad; it must end locked.
+    bool ferme = false;
+    if (LitVerrouSession(Lien, ferme) == kFait && !ferme &&
+        BasculeVerrouSession(Lien, ferme) != kFait)
+        ferme = false;
+    if (!ferme) {
         TraiteErreurComm(kLiaisonPerdue);
         return kLiaisonPerdue;
     }
@@ -73,18 +70,13 @@ int TForm1::VerrouDistant(bool verrouille) {
 }
 
 int TForm1::LitVerrouDistant(bool& verrouille) {
-    TAMPONECHANGE t;
-    FormeLitVerrou(t);
-    Echange(t, kCmdLitVerrou);
-    if (EstReponse(t, kRepVerrouille)) {
-        verrouille = true;
-        AspectVerrouille();
-    } else if (EstReponse(t, kRepDeverrouille)) {
-        verrouille = false;
-        AspectLibre();
-    } else {
+    if (LitVerrouSession(Lien, verrouille) != kFait) {
         TraiteErreurComm(kLiaisonPerdue);
         return kLiaisonPerdue;
     }
+    if (verrouille)
+        AspectVerrouille();
+    else
+        AspectLibre();
     return kFait;
 }

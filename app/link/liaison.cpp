@@ -34,16 +34,22 @@ void Boite(const char* texte, const char* titre, UINT type = kBoiteErreur) {
 void TForm1::InitEtatAlim(ETATALIM& etat) { InitialiseEtatAlim(etat); }
 
 void TForm1::Echange(TAMPONECHANGE& t, COMMANDE commande, bool journaliseVide) {
-    Journalise(t.texte);
-    const TAMPONECHANGE envoye = t;
-    const int64_t debut = MonotonicMs();
-    SendDataComm(t.texte, commande.nbCaracteres, commande.reserve, PortComm);
-    const bool bavardage = EstBavardage(t, MonotonicMs() - debut);
-    // The log shows what came; the answer is judged without a late echo in front of it.
-    if (journaliseVide || !EstVide(t)) Journalise(t.texte);
-    // Every caller then treats it as a silent line, which is what it is for the program.
-    if (bavardage) t.texte[0] = 0;
-    RetireEchoTardif(t, envoye.texte, commande.nbCaracteres);
+    EchangeSession(Lien, t, commande, journaliseVide);
+}
+
+void TForm1::BrancheLien() {
+    // Captureless, so they are plain function pointers; inside a member, so they reach the
+    // window's own reactions.
+    static constexpr REACTIONSLIEN kReactions{
+        [](void*, const char* texte) { Journalise(texte); },
+        [](void* f, SORTIEALIM& sortie, bool evenement) {
+            return static_cast<TForm1*>(f)->RefusConsigne(sortie, evenement);
+        },
+        [](void* f, SORTIEALIM& sortie) { static_cast<TForm1*>(f)->ConsigneFaite(sortie); },
+        [](void* f) { static_cast<TForm1*>(f)->SelectionRelue(); },
+    };
+    Lien.reactions = &kReactions;
+    Lien.contexte = this;
 }
 
 bool TForm1::SortieLue(const SORTIEALIM& sortie) const {
@@ -52,58 +58,25 @@ bool TForm1::SortieLue(const SORTIEALIM& sortie) const {
 }
 
 int TForm1::LitSortie(SORTIEALIM& sortie) {
-    DerniereLectureValide = false;
-    // No command is formed from a letter that is no output's.
-    if (!EstLettreSortie(sortie.Nom[0])) return kArrete;
-    TAMPONECHANGE t;
-    FormeLitSortie(t, sortie);
-    Echange(t, kCmdLitSortie);
-    if (EstVide(t)) {
-        TraiteErreurComm(kLiaisonPerdue);
-        return kArrete;
-    }
-    if (EstReponse(t, kRepErreurLecture)) return kFait;
-    if (EstReponse(t, kRepCourtCircuit)) {
-        // The flags are recorded and the display shows the short circuit; only a query that got
-        // no answer at all means the link is gone, and that is reported here, as above, since
-        // several callers do not look at the result.
-        bool repondu = false;
-        static_cast<void>(InterrogeCourtCircuit(repondu));
-        if (repondu) return kFait;
-        TraiteErreurComm(kLiaisonPerdue);
-        return kArrete;
-    }
-    // Junk is no reading: the held sign and value stay what they were.
-    if (!NoteLectureSortie(EtatAlim, sortie, t)) return kFait;
-    SortiesLues[sortie.Nom[0] - 'A'] = true;
-    DerniereLectureValide = true;
-    return kFait;
+    const int code = LitSortieSession(Lien, sortie);
+    if (code != kLiaisonPerdue) return code;
+    // Reported here, since several callers do not look at the result.
+    TraiteErreurComm(kLiaisonPerdue);
+    return kArrete;
 }
 
+// The link reads into the state it holds, which `etat` is.
 bool TForm1::LitSelection(ETATALIM& etat) {
-    TAMPONECHANGE t;
-    FormeLitSelection(t, etat);
-    Echange(t, kCmdLitSelection);
-    char lettre = etat.Selection;
-    if (LitReponseSelection(t, lettre)) return true;
-    etat.Selection = lettre;
-    etat.SortieSelect.Nom[0] = lettre;
-    return false;
+    return &etat != &EtatAlim || LitSelectionSession(Lien) != kFait;
 }
 
 bool TForm1::EcritSelection(ETATALIM& etat) {
-    TAMPONECHANGE t;
-    FormeEcritSelection(t, etat);
-    Echange(t, kCmdEcritSelection);
-    return LitReponseSelection(t, etat.Selection);
+    return &etat != &EtatAlim || EcritSelectionSession(Lien) != kFait;
 }
 
 int TForm1::InterrogeCourtCircuit(bool& repondu) {
-    TAMPONECHANGE t;
-    FormeCourtCircuit(t);
-    Echange(t, kCmdCourtCircuit);
-    repondu = !EstVide(t);
-    return NoteCourtCircuit(EtatAlim, t);
+    repondu = LitCourtCircuitSession(Lien) == kFait;
+    return Lien.codeCourtCircuit;
 }
 
 int TForm1::LitCourtCircuit() {
@@ -178,14 +151,12 @@ void TForm1::OuvreCommunication() {
     // from valid bytes.
     ValideEtatTenu(EtatAlim);
 
-    TAMPONECHANGE t;
-    FormeIdentifie(t);
-    Echange(t, kCmdIdentifie, false);
-    if (EstVide(t)) {
+    // A link lost before is over: this one starts afresh.
+    Lien.perdue = false;
+    if (IdentifieSession(Lien) != kFait) {
         TraiteErreurComm(kLiaisonPerdue);
         return;
     }
-    IdentiteDe(t, IdentiteAlim);
 
     for (SORTIEALIM* sortie : Sorties(EtatAlim)) {
         SortieCourante = sortie;
@@ -321,48 +292,31 @@ void TForm1::MenuCommFermerClick() {
     FermeCommunication();
 }
 
-bool TForm1::LibereClavier() {
-    TAMPONECHANGE t;
-    FormeLitVerrou(t);
-    Echange(t, kCmdLitVerrou);
-    if (EstReponse(t, kRepVerrouille)) {
-        FormeVerrou(t);
-        Echange(t, kCmdVerrou);
-    }
-    return EstReponse(t, kRepDeverrouille);
-}
+bool TForm1::LibereClavier() { return LibereClavierSession(Lien); }
 
 void TForm1::ButtonVerrouClick() {
     if (Connecte != 1) return;
-    TAMPONECHANGE t;
     switch (ButtonVerrouTag) {
-        case 1:
-            FormeVerrou(t);
-            Echange(t, kCmdVerrou);
-            if (EstReponse(t, kRepVerrouille)) {
+        case 1: {
+            bool verrouille = false;
+            if (BasculeVerrouSession(Lien, verrouille) != kFait) {
+                TraiteErreurComm(kLiaisonPerdue);
+            } else if (verrouille) {
                 AspectVerrouille();
-            } else if (EstReponse(t, kRepDeverrouille)) {
+            } else {
                 AspectLibre();
                 Boite(
                     "Le panneau de contrôle de l'alimentation est déverrouillée. Les tensions "
                     "indiquées par le logiciel peuvent être erronnées!",
                     "Verrouillage clavier");
-            } else {
-                TraiteErreurComm(kLiaisonPerdue);
             }
             break;
+        }
         case 0:
-            FormeLitVerrou(t);
-            Echange(t, kCmdLitVerrou);
-            if (EstReponse(t, kRepVerrouille)) {
+            if (VerrouilleALaConnexion(Lien) == kFait)
                 AspectVerrouille();
-            } else if (EstReponse(t, kRepDeverrouille)) {
-                FormeVerrou(t);
-                Echange(t, kCmdVerrou);
-                AspectVerrouille();
-            } else {
+            else
                 TraiteErreurComm(kLiaisonPerdue);
-            }
             break;
         case 2:
             // The program ends whatever the supply says.

@@ -14,6 +14,22 @@ void NoteRelecture(SESSION& s, const SORTIEALIM& sortie) {
     if (s.lectureValide) NoteValeurRelue(s.derniere, sortie);
 }
 
+void Journal(const SESSION& s, const char* texte) {
+    if (s.reactions != nullptr && s.reactions->journal != nullptr)
+        s.reactions->journal(s.contexte, texte);
+}
+
+// Without a front end that says otherwise, a refusal is read back.
+bool RefusDit(SESSION& s, SORTIEALIM& sortie, bool evenement) {
+    if (s.reactions == nullptr || s.reactions->refus == nullptr) return true;
+    return s.reactions->refus(s.contexte, sortie, evenement);
+}
+
+void ConsigneVue(SESSION& s, SORTIEALIM& sortie) {
+    if (s.reactions != nullptr && s.reactions->consigne != nullptr)
+        s.reactions->consigne(s.contexte, sortie);
+}
+
 }  // namespace
 
 void RegleLigne(HANDLE port, const REGLAGESLIGNE& reglages, DCB& dcb, COMMTIMEOUTS& delais) {
@@ -62,18 +78,36 @@ bool ConsigneDEvenement(ETATALIM& etat, const EVENEMENT& e, CONSIGNEEVENEMENT& c
     return true;
 }
 
-void EchangeSession(SESSION& s, TAMPONECHANGE& t, COMMANDE commande) {
+void EchangeSession(SESSION& s, TAMPONECHANGE& t, COMMANDE commande, bool journaliseVide) {
+    Journal(s, t.texte);
     const TAMPONECHANGE envoye = t;
     const int64_t debut = MonotonicMs();
     SendDataComm(t.texte, commande.nbCaracteres, commande.reserve, s.port);
-    if (EstBavardage(t, MonotonicMs() - debut)) t.texte[0] = 0;
+    const bool bavardage = EstBavardage(t, MonotonicMs() - debut);
+    // The log shows what came; the answer is judged without a late echo in front of it.
+    if (journaliseVide || !EstVide(t)) Journal(s, t.texte);
+    // Every caller then treats it as a silent line, which is what it is for the program.
+    if (bavardage) t.texte[0] = 0;
     RetireEchoTardif(t, envoye.texte, commande.nbCaracteres);
+}
+
+int IdentifieSession(SESSION& s) {
+    TAMPONECHANGE t;
+    FormeIdentifie(t);
+    EchangeSession(s, t, kCmdIdentifie, false);
+    if (EstVide(t)) return s.perdue = true, kLiaisonPerdue;
+    IdentiteDe(t, s.identite);
+    return kFait;
 }
 
 int OuvreSession(SESSION& s, const char* port) {
     const volatile sig_atomic_t* const interruption = s.interruption;
+    const REACTIONSLIEN* const reactions = s.reactions;
+    void* const contexte = s.contexte;
     s = SESSION{};
     s.interruption = interruption;
+    s.reactions = reactions;
+    s.contexte = contexte;
     const auto interrompue = [&s] { return s.interruption != nullptr && *s.interruption != 0; };
     InitialiseEtatAlim(s.etat);
     ValideEtatTenu(s.etat);
@@ -89,11 +123,7 @@ int OuvreSession(SESSION& s, const char* port) {
     SetCommTimeouts(s.port, &to);
 
     if (interrompue()) return kConnexionInterrompue;
-    TAMPONECHANGE t;
-    FormeIdentifie(t);
-    EchangeSession(s, t, kCmdIdentifie);
-    if (EstVide(t)) return s.perdue = true, kLiaisonPerdue;
-    IdentiteDe(t, s.identite);
+    if (IdentifieSession(s) != kFait) return kLiaisonPerdue;
     for (SORTIEALIM* sortie : Sorties(s.etat)) {
         if (interrompue()) return kConnexionInterrompue;
         if (LitSortieSession(s, *sortie) != kFait) return kLiaisonPerdue;
@@ -103,14 +133,27 @@ int OuvreSession(SESSION& s, const char* port) {
     if (LitSelectionSession(s) != kFait) return kLiaisonPerdue;
 
     if (interrompue()) return kConnexionInterrompue;
+    return VerrouilleALaConnexion(s);
+}
+
+int VerrouilleALaConnexion(SESSION& s) {
+    TAMPONECHANGE t;
     FormeLitVerrou(t);
     EchangeSession(s, t, kCmdLitVerrou);
     if (EstReponse(t, kRepDeverrouille)) {
         FormeVerrou(t);
-        EchangeSession(s, t, kCmdVerrou);  // not examined, as at the window's connect
+        EchangeSession(s, t, kCmdVerrou);  // not examined
     } else if (!EstReponse(t, kRepVerrouille)) {
         return s.perdue = true, kLiaisonPerdue;
     }
+    return kFait;
+}
+
+int EcritSelectionSession(SESSION& s) {
+    TAMPONECHANGE t;
+    FormeEcritSelection(t, s.etat);
+    EchangeSession(s, t, kCmdEcritSelection);
+    if (LitReponseSelection(t, s.etat.Selection)) return s.perdue = true, kLiaisonPerdue;
     return kFait;
 }
 
@@ -135,14 +178,11 @@ int LitSortieSession(SESSION& s, SORTIEALIM& sortie) {
     if (EstReponse(t, kRepErreurLecture)) return kFait;
     if (EstReponse(t, kRepCourtCircuit)) {
         // The flags are recorded; only a query that gets no answer means the link is gone.
-        FormeCourtCircuit(t);
-        EchangeSession(s, t, kCmdCourtCircuit);
-        if (EstVide(t)) return s.perdue = true, kLiaisonPerdue;
-        static_cast<void>(NoteCourtCircuit(s.etat, t));
-        return kFait;
+        return LitCourtCircuitSession(s);
     }
     // Junk is no reading: the held sign and value stay what they were.
     s.lectureValide = NoteLectureSortie(s.etat, sortie, t);
+    if (s.lectureValide) s.lues[sortie.Nom[0] - 'A'] = true;
     return kFait;
 }
 
@@ -159,14 +199,18 @@ int EnvoieConsigneSession(SESSION& s, SORTIEALIM& sortie, char signe, uint32_t v
         }
         if (EstReponse(t, kRepCourtCircuit)) {
             s.derniere.issue = ISSUEEVENEMENT::CourtCircuit;
+            ConsigneVue(s, sortie);
             return kArrete;
         }
         s.derniere.issue =
             EstReponse(t, kRepDepassement) ? ISSUEEVENEMENT::Refuse : ISSUEEVENEMENT::Accepte;
     }
-    if (s.derniere.issue == ISSUEEVENEMENT::Accepte) {
+    const bool accepte = s.derniere.issue == ISSUEEVENEMENT::Accepte;
+    if (accepte) {
         sortie.Signe = signe;
         sortie.Valeur = valeur;
+    } else if (!RefusDit(s, sortie, false)) {
+        return kArrete;
     }
     // Accepted or refused, the record then holds what the supply reports.
     const int relu = LitSortieSession(s, sortie);
@@ -176,7 +220,8 @@ int EnvoieConsigneSession(SESSION& s, SORTIEALIM& sortie, char signe, uint32_t v
         s.derniere.issue = ISSUEEVENEMENT::LiaisonPerdue;
         return kLiaisonPerdue;
     }
-    return s.derniere.issue == ISSUEEVENEMENT::Accepte ? kFait : kArrete;
+    ConsigneVue(s, sortie);
+    return accepte ? kFait : kArrete;
 }
 
 int AppliqueEvenementSession(SESSION& s, const EVENEMENT& e) {
@@ -187,6 +232,10 @@ int AppliqueEvenementSession(SESSION& s, const EVENEMENT& e) {
     }
     if (!c.dansLimites) {
         s.derniere = IssueDecidee(ISSUEEVENEMENT::HorsLimites);
+        if (!RefusDit(s, *c.sortie, true)) {
+            s.derniere = IssueDecidee(ISSUEEVENEMENT::Saute);
+            return kFait;
+        }
         const int relu = LitSortieSession(s, *c.sortie);
         NoteRelecture(s, *c.sortie);
         return relu == kLiaisonPerdue ? kLiaisonPerdue : kArrete;
@@ -214,8 +263,10 @@ void FermeSession(SESSION& s) {
 int SelectionneSession(SESSION& s, char lettre) {
     TAMPONECHANGE t;
     FormeSelectionne(t, s.etat.CmdSelection, lettre);
-    EchangeSession(s, t, kCmdSelectionne);  // judged by the read-back, as the key does
+    EchangeSession(s, t, kCmdSelectionne);  // judged by the read-back
     if (LitSelectionSession(s) != kFait) return kLiaisonPerdue;
+    if (s.reactions != nullptr && s.reactions->selection != nullptr)
+        s.reactions->selection(s.contexte);
     if (LitSortieSession(s, s.etat.SortieSelect) == kLiaisonPerdue) return kLiaisonPerdue;
     return s.etat.Selection == lettre ? kFait : kArrete;
 }
@@ -254,19 +305,24 @@ int VerrouilleSession(SESSION& s, bool verrouiller) {
     bool verrouille = false;
     if (LitVerrouSession(s, verrouille) != kFait) return kLiaisonPerdue;
     if (verrouille == verrouiller) return kFait;
+    if (BasculeVerrouSession(s, verrouille) != kFait) return kLiaisonPerdue;
+    return verrouille == verrouiller ? kFait : kArrete;
+}
+
+int BasculeVerrouSession(SESSION& s, bool& verrouille) {
     // "v" toggles and answers the new state.
     TAMPONECHANGE t;
     FormeVerrou(t);
     EchangeSession(s, t, kCmdVerrou);
-    if (LitEtatVerrou(s, t, verrouille) != kFait) return kLiaisonPerdue;
-    return verrouille == verrouiller ? kFait : kArrete;
+    return LitEtatVerrou(s, t, verrouille);
 }
 
 int LitCourtCircuitSession(SESSION& s) {
     TAMPONECHANGE t;
     FormeCourtCircuit(t);
     EchangeSession(s, t, kCmdCourtCircuit);
+    // An empty answer is no known one: the flags stay as they were.
+    s.codeCourtCircuit = NoteCourtCircuit(s.etat, t);
     if (EstVide(t)) return s.perdue = true, kLiaisonPerdue;
-    static_cast<void>(NoteCourtCircuit(s.etat, t));
     return kFait;
 }

@@ -17,6 +17,24 @@
 // Largest setpoint sent, in tenths of a volt, either sign.
 constexpr int64_t kLimiteConsigne = 150;
 
+// What a front end adds to the link's operations where it falls between two exchanges: the
+// lines it logs and what it shows. Every pointer may be null: the windowless runner shows
+// nothing. A lost link is never a reaction: every operation returns kLiaisonPerdue and its
+// caller reports it.
+struct REACTIONSLIEN {
+    // Each line of an exchange: the command as formed, then the answer as it came.
+    void (*journal)(void* contexte, const char* texte);
+    // A setpoint refused, here (out of range) or by the supply ("Dep>"), before its read-back;
+    // `evenement` when a sequence event's own range check refused it. False when the front end
+    // lets refusals pass untold: nothing is read back then, and an event is skipped.
+    bool (*refus)(void* contexte, SORTIEALIM& sortie, bool evenement);
+    // A setpoint is done with, the link still up: accepted and read back, refused and read
+    // back, or short-circuited (`derniere` says which).
+    void (*consigne)(void* contexte, SORTIEALIM& sortie);
+    // The selection command's read-back is in, before the selected output is read back.
+    void (*selection)(void* contexte);
+};
+
 struct SESSION {
     HANDLE port = nullptr;
     ETATALIM etat{};
@@ -27,6 +45,12 @@ struct SESSION {
     // Set by a caller that stops on a signal: once it reads non-zero, the connect stops after
     // the exchange in progress. Kept across OuvreSession.
     const volatile sig_atomic_t* interruption = nullptr;
+    // Outputs A, B, C whose sign and value a read-back has stored since the session was made.
+    bool lues[3] = {};
+    int codeCourtCircuit = 0;  // of the last short-circuit answer, as NoteCourtCircuit gives it
+    // The front end's reactions and what they are called with. Kept across OuvreSession.
+    const REACTIONSLIEN* reactions = nullptr;
+    void* contexte = nullptr;
 };
 
 // Time-outs of every exchange, in milliseconds: between bytes, and the constant part of a
@@ -59,8 +83,16 @@ struct CONSIGNEEVENEMENT {
 // before the keypad was locked (the port stays open, for FermeSession).
 constexpr int kConnexionInterrompue = -2;
 [[nodiscard]] int OuvreSession(SESSION& s, const char* port);
-// One exchange with the babble judged: a babbling line comes back empty.
-void EchangeSession(SESSION& s, TAMPONECHANGE& t, COMMANDE commande);
+// One exchange with the babble judged: a babbling line comes back empty, and a late echo is
+// taken off the front of the answer. Logged as it went and came (an empty answer only when
+// `journaliseVide`).
+void EchangeSession(SESSION& s, TAMPONECHANGE& t, COMMANDE commande, bool journaliseVide = true);
+// The identify command: kFait with the supply's name in `identite`, or kLiaisonPerdue for
+// silence (an empty answer is not logged).
+[[nodiscard]] int IdentifieSession(SESSION& s);
+// Writes the held selection ("s" and the letter): kFait, or kLiaisonPerdue for no answer or
+// "Erreur"; an answer's first byte that is an output's letter becomes the selection.
+[[nodiscard]] int EcritSelectionSession(SESSION& s);
 // Reads the selection ("s?"): kFait, or kLiaisonPerdue for no answer or "Erreur". A first byte
 // that is no output's letter is not taken.
 [[nodiscard]] int LitSelectionSession(SESSION& s);
@@ -80,8 +112,9 @@ void EchangeSession(SESSION& s, TAMPONECHANGE& t, COMMANDE commande);
 bool LibereClavierSession(SESSION& s);
 void FermeSession(SESSION& s);
 
-// The selection key's exchanges: the selection command with `lettre`, the selection read back,
-// then the selected output read back. kFait when the supply then shows `lettre`; kArrete when it
+// The selection key's exchanges: the selection command with `lettre` (the answer only logged),
+// the selection read back, the front end's `selection` reaction, then the selected output read
+// back. kFait when the supply then shows `lettre`; kArrete when it
 // shows another; kLiaisonPerdue when the read-back gets no answer or "Erreur".
 [[nodiscard]] int SelectionneSession(SESSION& s, char lettre);
 // The store command for output `lettre`: kFait, kArrete on "Erreur", kLiaisonPerdue when
@@ -94,6 +127,12 @@ void FermeSession(SESSION& s);
 // when the supply ends in that state, kArrete when the toggle left it as it was,
 // kLiaisonPerdue for an answer that is neither.
 [[nodiscard]] int VerrouilleSession(SESSION& s, bool verrouiller);
-// One short-circuit query ("I?"): a known answer sets the outputs' flags, another leaves them.
-// kFait, or kLiaisonPerdue when nothing comes back.
+// The lock toggle "v" alone: kFait with the state it answers, or kLiaisonPerdue for any other
+// answer.
+[[nodiscard]] int BasculeVerrouSession(SESSION& s, bool& verrouille);
+// The connect's lock: "v?", then "v" when the keypad is free, its answer not examined. kFait,
+// or kLiaisonPerdue when "v?" gets neither state.
+[[nodiscard]] int VerrouilleALaConnexion(SESSION& s);
+// One short-circuit query ("I?"): a known answer sets the outputs' flags, another leaves them;
+// `codeCourtCircuit` takes the answer's code. kFait, or kLiaisonPerdue when nothing comes back.
 [[nodiscard]] int LitCourtCircuitSession(SESSION& s);

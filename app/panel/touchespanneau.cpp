@@ -55,22 +55,21 @@ void TForm1::ToucheStandard(TOUCHE touche) {
 }
 
 void TForm1::ToucheSelection(char lettreEnvoyee, bool etendue) {
-    TAMPONECHANGE t;
-    FormeSelectionne(t, EtatAlim.CmdSelection, lettreEnvoyee);
-    Echange(t, kCmdSelectionne);  // the answer is only logged
-    const bool echec = TraiteErreurComm(LitSelection(EtatAlim) ? kLiaisonPerdue : kFait);
-    // A lost link has been reported and has disconnected: nothing more goes to a closed port.
-    if (Connecte != 1) return;
-    if (Form5->MemoriseModifications())
-        Memorise(etendue ? EtatAlim.CmdSelection : EtatAlim.Selection);
-    // Only the displays depend on the read-back; an empty answer has been reported inside.
-    static_cast<void>(LitSortie(EtatAlim.SortieSelect));
-    if (Connecte != 1) return;
-    if (etendue) {
-        if (!echec) EncadreSelection();
-    } else {
+    // The session reads the selection and the selected output back; a lost link at either
+    // has disconnected, and nothing more goes to a closed port.
+    toucheEtendue_ = etendue;
+    if (TraiteErreurComm(SelectionneSession(Lien, lettreEnvoyee) == kLiaisonPerdue ? kLiaisonPerdue
+                                                                                   : kFait))
+        return;
+    if (etendue)
+        EncadreSelection();
+    else
         DessineAlimSelect();
-    }
+}
+
+void TForm1::SelectionRelue() {
+    if (Form5->MemoriseModifications())
+        Memorise(toucheEtendue_ ? EtatAlim.CmdSelection : EtatAlim.Selection);
 }
 
 void TForm1::ButtonAAdd10Click() { ToucheEtendue('A', TOUCHE::Plus1V); }
