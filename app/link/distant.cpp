@@ -47,26 +47,17 @@ int TForm1::MemoriseDistant(char lettre) {
 }
 
 int TForm1::VerrouDistant(bool verrouille) {
-    if (!verrouille) {
-        // The button's answer rule: anything but the free answer is a lost link.
-        if (!LibereClavier()) {
-            TraiteErreurComm(kLiaisonPerdue);
-            return kLiaisonPerdue;
-        }
-        AspectLibre();
-        return kFait;
-    }
-    // Read, then toggle only a free keypad; it must end locked.
-    bool ferme = false;
-    if (LitVerrouSession(Lien, ferme) == kFait && !ferme &&
-        BasculeVerrouSession(Lien, ferme) != kFait)
-        ferme = false;
-    if (!ferme) {
+    const int code = VerrouilleSession(Lien, verrouille);
+    if (code == kLiaisonPerdue) {
         TraiteErreurComm(kLiaisonPerdue);
         return kLiaisonPerdue;
     }
-    AspectVerrouille();
-    return kFait;
+    // A toggle the supply did not take leaves the keypad as it was: the button shows that.
+    if ((code == kFait) == verrouille)
+        AspectVerrouille();
+    else
+        AspectLibre();
+    return code;
 }
 
 int TForm1::LitVerrouDistant(bool& verrouille) {

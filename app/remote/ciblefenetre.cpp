@@ -23,33 +23,10 @@ CibleFenetre* Cible = nullptr;
 // Where the server listens whoever starts it.
 QString AdresseEcoute;
 
-// The output a command names, or the selected one when it names none.
-SORTIEALIM* SortieVisee(char lettre) {
-    ETATALIM& etat = Form1->EtatAlim;
-    return SortieDeLettre(etat, lettre != 0 ? lettre : etat.Selection);
-}
-
 bool SequenceEnMarche() { return Form7->Timer->enabled(); }
 
-// The checks of every command that exchanges with the supply, in their order.
-ISSUESCPI Prealable(bool consigne) {
-    if (BoiteEnAttente()) return ISSUESCPI::BoiteOuverte;
-    // A link being re-established answers at once: a script may retry until it is back.
-    if (Form1->Connecte != 1)
-        return Form1->EnReconnexion() ? ISSUESCPI::LiaisonAbsente : ISSUESCPI::NonConnectee;
-    if (consigne && SequenceEnMarche()) return ISSUESCPI::SequenceEnCours;
-    return ISSUESCPI::Fait;
-}
-
-// Each operation below counts its exchange with the supply (a setpoint with its read-back and
-// store counts once) just before the panel's operation makes it.
-
-// After an operation that may have lost the link: the lost-link box has been shown and the port
-// closed by then.
-ISSUESCPI Suite(int code) {
-    if (Form1->Connecte != 1 || code == kLiaisonPerdue) return ISSUESCPI::LiaisonPerdue;
-    return ISSUESCPI::Fait;
-}
+// After an operation of the panel: a lost link has been reported and the port closed by then.
+int Suite(int code) { return Form1->Connecte != 1 ? kLiaisonPerdue : code; }
 
 }  // namespace
 
@@ -59,121 +36,60 @@ bool BoiteEnAttente() {
     return modale != nullptr && modale != Form7;
 }
 
-std::string CibleFenetre::Identite() {
-    return Form1->Connecte == 1 ? std::string(Form1->IdentiteAlim) : std::string("0");
+ISSUESCPI CibleFenetre::Prealable(bool consigne) {
+    if (BoiteEnAttente()) return ISSUESCPI::BoiteOuverte;
+    // A link being re-established answers at once: a script may retry until it is back.
+    if (Form1->Connecte != 1)
+        return Form1->EnReconnexion() ? ISSUESCPI::LiaisonAbsente : ISSUESCPI::NonConnectee;
+    if (consigne && SequenceEnMarche()) return ISSUESCPI::SequenceEnCours;
+    return ISSUESCPI::Fait;
 }
+
+bool CibleFenetre::Connectee() const { return Form1->Connecte == 1; }
+
+bool CibleFenetre::MemorisationRefusee() const { return Form1->MemorisationEchouee; }
 
 std::string CibleFenetre::Version() { return ONDRAL_VERSION; }
 
 void CibleFenetre::DebutCommande() { ++Form1->AppelsDistants; }
 void CibleFenetre::FinCommande() { --Form1->AppelsDistants; }
 
-ISSUESCPI CibleFenetre::Selectionne(char lettre) {
-    const ISSUESCPI p = Prealable(true);
-    if (p != ISSUESCPI::Fait) return p;
-    if (SortieDeLettre(Form1->EtatAlim, lettre) == nullptr) return ISSUESCPI::HorsLimites;
-    ++echanges;
-    const ISSUESCPI issue = Suite(Form1->SelectionDistante(lettre));
-    if (issue == ISSUESCPI::Fait && Form1->MemorisationEchouee)
-        return ISSUESCPI::MemorisationEchouee;
-    return issue;
+int CibleFenetre::OperationSelectionne(char lettre) {
+    return Suite(Form1->SelectionDistante(lettre));
 }
 
-ISSUESCPI CibleFenetre::Selection(char& lettre) {
-    lettre = Form1->EtatAlim.Selection;
-    return ISSUESCPI::Fait;
+int CibleFenetre::OperationConsigne(SORTIEALIM& sortie, char signe, uint32_t grandeur) {
+    return Suite(Form1->ConsigneDistante(sortie.Nom[0], signe, grandeur));
 }
 
-ISSUESCPI CibleFenetre::Consigne(char lettre, int32_t dixiemes) {
-    const ISSUESCPI p = Prealable(true);
-    if (p != ISSUESCPI::Fait) return p;
-    SORTIEALIM* sortie = SortieVisee(lettre);
-    if (sortie == nullptr) return ISSUESCPI::HorsLimites;
-    char signe = '+';
-    uint32_t grandeur = 0;
-    if (!ConsigneDeDixiemes(sortie->Nom[0], dixiemes, signe, grandeur))
-        return ISSUESCPI::HorsLimites;
-    // More than 15.0 V is refused by the setpoint's own check, without an exchange.
-    ++echanges;
-    const ISSUESCPI issue = Suite(Form1->ConsigneDistante(sortie->Nom[0], signe, grandeur));
-    if (issue != ISSUESCPI::Fait) return issue;
-    const ISSUESCPI consigne = IssueDeConsigne(Form1->DerniereApplication.issue);
-    if (consigne == ISSUESCPI::Fait && Form1->MemorisationEchouee)
-        return ISSUESCPI::MemorisationEchouee;
-    return consigne;
-}
-
-ISSUESCPI CibleFenetre::ConsigneTenue(char lettre, int32_t& dixiemes) {
-    const SORTIEALIM* sortie = SortieVisee(lettre);
-    if (sortie == nullptr) return ISSUESCPI::HorsLimites;
-    dixiemes = DixiemesSignes(*sortie);
-    return ISSUESCPI::Fait;
-}
-
-ISSUESCPI CibleFenetre::Mesure(char lettre, int32_t& dixiemes) {
-    const ISSUESCPI p = Prealable(false);
-    if (p != ISSUESCPI::Fait) return p;
-    SORTIEALIM* sortie = SortieVisee(lettre);
-    if (sortie == nullptr) return ISSUESCPI::HorsLimites;
-    Form1->SortieCourante = sortie;
-    ++echanges;
-    const ISSUESCPI issue = Suite(Form1->LitSortie(*sortie));
-    if (issue != ISSUESCPI::Fait) return issue;
+int CibleFenetre::OperationMesure(SORTIEALIM& sortie) {
+    Form1->SortieCourante = &sortie;
+    const int code = Suite(Form1->LitSortie(sortie));
     // The record shows what the supply reports: the panel too.
-    Form1->RedessinePanneau();
-    if (!Form1->DerniereLectureValide) {
-        if (sortie->CourtCircuit == 1) return ISSUESCPI::CourtCircuit;
-        detail = "lecture refusée";
-        return ISSUESCPI::Refuse;
-    }
-    dixiemes = DixiemesSignes(*sortie);
-    return ISSUESCPI::Fait;
+    if (code != kLiaisonPerdue) Form1->RedessinePanneau();
+    return code;
 }
 
-ISSUESCPI CibleFenetre::CourtCircuit(char lettre, bool& oui) {
-    const ISSUESCPI p = Prealable(false);
-    if (p != ISSUESCPI::Fait) return p;
-    const SORTIEALIM* sortie = SortieVisee(lettre);
-    if (sortie == nullptr) return ISSUESCPI::HorsLimites;
+int CibleFenetre::OperationCourtCircuit() {
     bool repondu = false;
-    ++echanges;
     const int code = Form1->InterrogeCourtCircuit(repondu);
     if (!repondu) {
         Form1->TraiteErreurComm(kLiaisonPerdue);
-        return ISSUESCPI::LiaisonPerdue;
+        return kLiaisonPerdue;
     }
     // As the watch does: a new answer is shown, and the watch's next tick sees it as known.
     if (code != Form1->DernierCodeIcc) {
         Form1->DernierCodeIcc = code;
         Form1->RedessinePanneau();
     }
-    oui = sortie->CourtCircuit == 1;
-    return ISSUESCPI::Fait;
+    return kFait;
 }
 
-ISSUESCPI CibleFenetre::Verrouille(bool oui) {
-    const ISSUESCPI p = Prealable(false);
-    if (p != ISSUESCPI::Fait) return p;
-    ++echanges;
-    return Suite(Form1->VerrouDistant(oui));
-}
+int CibleFenetre::OperationVerrouille(bool oui) { return Suite(Form1->VerrouDistant(oui)); }
 
-ISSUESCPI CibleFenetre::Verrou(bool& oui) {
-    const ISSUESCPI p = Prealable(false);
-    if (p != ISSUESCPI::Fait) return p;
-    ++echanges;
-    return Suite(Form1->LitVerrouDistant(oui));
-}
+int CibleFenetre::OperationVerrou(bool& oui) { return Suite(Form1->LitVerrouDistant(oui)); }
 
-ISSUESCPI CibleFenetre::Memorise() {
-    const ISSUESCPI p = Prealable(false);
-    if (p != ISSUESCPI::Fait) return p;
-    ++echanges;
-    const ISSUESCPI issue = Suite(Form1->MemoriseDistant(Form1->EtatAlim.Selection));
-    if (issue == ISSUESCPI::Fait && Form1->MemorisationEchouee)
-        return ISSUESCPI::MemorisationEchouee;
-    return issue;
-}
+int CibleFenetre::OperationMemorise(char lettre) { return Suite(Form1->MemoriseDistant(lettre)); }
 
 ISSUESCPI CibleFenetre::Programme(bool marche) {
     if (!marche) {
@@ -229,7 +145,7 @@ QString TexteEtatServeur(bool actif, const QString& adresse, uint16_t port, int 
 }
 
 void CreeServeurScpi() {
-    Cible = new CibleFenetre;
+    Cible = new CibleFenetre(Form1->Lien);
     Serveur = new ServeurScpi(*Cible);
     AdresseEcoute = OPTIONSDISTANCE{}.adresse;
     QObject::connect(Serveur, &ServeurScpi::EtatChange, Form1, [] {

@@ -5,29 +5,37 @@
 #include <cstdint>
 #include <string>
 
+#include "remote/ciblelien.h"
 #include "remote/scpi.h"
 
 class ServeurScpi;
 struct OPTIONSDISTANCE;
 
-class CibleFenetre : public CIBLESCPI {
+// The shared mapping (remote/ciblelien.h) on the window's session, each operation taking the
+// panel's own path: the log, the redraws, the lock button, the lost-link box.
+class CibleFenetre : public CIBLELIEN {
   public:
-    std::string Identite() override;
+    using CIBLELIEN::CIBLELIEN;
     std::string Version() override;
-    ISSUESCPI Selectionne(char lettre) override;
-    ISSUESCPI Selection(char& lettre) override;
-    ISSUESCPI Consigne(char lettre, int32_t dixiemes) override;
-    ISSUESCPI ConsigneTenue(char lettre, int32_t& dixiemes) override;
-    ISSUESCPI Mesure(char lettre, int32_t& dixiemes) override;
-    ISSUESCPI CourtCircuit(char lettre, bool& oui) override;
-    ISSUESCPI Verrouille(bool oui) override;
-    ISSUESCPI Verrou(bool& oui) override;
-    ISSUESCPI Memorise() override;
     ISSUESCPI Programme(bool marche) override;
     ISSUESCPI EtatProgramme(bool& marche, int32_t& ligne) override;
     // A lost link a command meets is then told after its answer, not inside it.
     void DebutCommande() override;
     void FinCommande() override;
+
+  protected:
+    ISSUESCPI Prealable(bool consigne) override;
+    [[nodiscard]] bool Connectee() const override;
+    // The operation has reported it: the box, or the reconnection.
+    ISSUESCPI Perte() override { return ISSUESCPI::LiaisonPerdue; }
+    [[nodiscard]] bool MemorisationRefusee() const override;
+    int OperationSelectionne(char lettre) override;
+    int OperationConsigne(SORTIEALIM& sortie, char signe, uint32_t grandeur) override;
+    int OperationMesure(SORTIEALIM& sortie) override;
+    int OperationCourtCircuit() override;
+    int OperationVerrouille(bool oui) override;
+    int OperationVerrou(bool& oui) override;
+    int OperationMemorise(char lettre) override;
 };
 
 // A box or dialog of the program waits for the user: a message box, a file dialog, or any modal
