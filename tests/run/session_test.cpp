@@ -232,4 +232,81 @@ TEST_F(SessionAlim, ALinkLostDuringTheReadBackIsTheSetpointsOutcome) {
     EXPECT_TRUE(s.perdue);
 }
 
+// What a front end plugs into the link: each reaction comes between the exchanges it follows
+// and precedes ('J' one logged line, 'R' a refusal told, 'E' an event's refusal, 'C' a setpoint
+// done with, 'S' the selection read back). A front end that lets refusals pass reads nothing back.
+struct Reactions {
+    std::string trace;
+    bool dit = true;
+    static Reactions& De(void* c) { return *static_cast<Reactions*>(c); }
+};
+
+TEST_F(SessionAlim, AFrontEndsReactionsComeBetweenTheExchangesTheyFollow) {
+    static constexpr REACTIONSLIEN kReactions{
+        [](void* c, const char*) { Reactions::De(c).trace += 'J'; },
+        [](void* c, SORTIEALIM&, bool evenement) {
+            Reactions::De(c).trace += evenement ? 'E' : 'R';
+            return Reactions::De(c).dit;
+        },
+        [](void* c, SORTIEALIM&) { Reactions::De(c).trace += 'C'; },
+        [](void* c) { Reactions::De(c).trace += 'S'; },
+    };
+    Reactions r;
+    s.reactions = &kReactions;
+    s.contexte = &r;
+    ASSERT_EQ(OuvreSession(s, "Com1:"), kFait);
+    EXPECT_EQ(s.reactions, &kReactions);          // kept across the connect
+    // Identify, A, B, C, the selection, then the lock read and toggled (the keypad was free).
+    EXPECT_EQ(r.trace, std::string(2 * 7, 'J'));
+    struct Cas {
+        const char* nom;
+        int (*operation)(SESSION&);
+        bool dit;
+        bool court;
+        int code;
+        const char* trace;
+    };
+    const Cas cas[] = {
+        {"accepted, read back, then done",
+         [](SESSION& x) { return EnvoieConsigneSession(x, x.etat.SortieB, '+', 33); }, true, false,
+         kFait, "JJJJC"},
+        {"refused by the supply: told before its read-back",
+         [](SESSION& x) { return EnvoieConsigneSession(x, x.etat.SortieB, '+', 10); }, true, false,
+         kArrete, "JJRJJC"},
+        {"refused here, unsent",
+         [](SESSION& x) { return EnvoieConsigneSession(x, x.etat.SortieC, '+', 151); }, true, false,
+         kArrete, "RJJC"},
+        {"refusals let pass: nothing read back",
+         [](SESSION& x) { return EnvoieConsigneSession(x, x.etat.SortieB, '+', 10); }, false, false,
+         kArrete, "JJR"},
+        {"short circuit: no read-back",
+         [](SESSION& x) { return EnvoieConsigneSession(x, x.etat.SortieB, '+', 33); }, true, true,
+         kArrete, "JJC"},
+        {"an event out of range",
+         [](SESSION& x) { return AppliqueEvenementSession(x, Evenement('C', '+', 151)); }, true,
+         false, kArrete, "EJJ"},
+        {"an event out of range let pass is skipped",
+         [](SESSION& x) { return AppliqueEvenementSession(x, Evenement('C', '+', 151)); }, false,
+         false, kFait, "E"},
+        {"selection: between its read-back and the output's",
+         [](SESSION& x) { return SelectionneSession(x, 'B'); }, true, false, kFait, "JJJJSJJ"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const uint8_t court = c.court ? 2 : 0;
+        supply.with([court](alimsim::Engine& e) { return e.state().shortMask = court; });
+        r.trace.clear();
+        r.dit = c.dit;
+        EXPECT_EQ(c.operation(s), c.code);
+        EXPECT_EQ(r.trace, c.trace);
+    }
+    // A silent line: the identify command is logged, its empty answer is not, and a lost link
+    // is the caller's to report, never a reaction.
+    Alim([](alimsim::Engine& e) { e.faults().silent = true; });
+    r.trace.clear();
+    EXPECT_EQ(IdentifieSession(s), kLiaisonPerdue);
+    EXPECT_EQ(EnvoieConsigneSession(s, s.etat.SortieB, '+', 33), kLiaisonPerdue);
+    EXPECT_EQ(r.trace, "JJJ");
+}
+
 }  // namespace
