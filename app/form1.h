@@ -91,10 +91,6 @@ class TForm1 : public QMainWindow {
     // The same, telling apart a supply that answered from a silent line.
     [[nodiscard]] int InterrogeCourtCircuit(bool& repondu);
 
-    // One exchange with its two log lines: the command as formed, then the answer (the answer
-    // only when not empty if journaliseVide is false). Returns the answer in `t`.
-    void Echange(TAMPONECHANGE& t, COMMANDE commande, bool journaliseVide = true);
-
     // --- Connection (link/liaison.cpp) ---
     void OuvreCommunication();
     void FermeCommunication();

@@ -17,9 +17,7 @@
 #include "link/form6.h"
 #include "link/session.h"
 #include "sequence/form7.h"
-#include "system/clock.h"
 #include "system/messagebox.h"
-#include "tressel/tressel.h"
 
 namespace {
 
@@ -32,10 +30,6 @@ void Boite(const char* texte, const char* titre, UINT type = kBoiteErreur) {
 }  // namespace
 
 void TForm1::InitEtatAlim(ETATALIM& etat) { InitialiseEtatAlim(etat); }
-
-void TForm1::Echange(TAMPONECHANGE& t, COMMANDE commande, bool journaliseVide) {
-    EchangeSession(Lien, t, commande, journaliseVide);
-}
 
 void TForm1::BrancheLien() {
     // Captureless, so they are plain function pointers; inside a member, so they reach the
