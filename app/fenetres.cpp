@@ -5,6 +5,7 @@
 #include "generators/form11.h"
 #include "generators/form8.h"
 #include "generators/form9.h"
+#include "gui/vcltimer.h"
 #include "link/form2.h"
 #include "link/form5.h"
 #include "link/form6.h"
@@ -34,6 +35,13 @@ void CreeFenetres() {
     Form5 = new TForm5;
     Form6 = new TForm6;
     Form7 = new TForm7;
+    // The main window asks the sequence window through these, never by its name.
+    Form1->FenetreSequence = Form7;
+    QObject::connect(Form1, &TForm1::ArretSurPanneDemande, Form7, &TForm7::ArreteSurPanne);
+    QObject::connect(Form1, &TForm1::EchantillonnageArrete, Form7,
+                     [] { Form7->Timer1->setEnabled(false); });
+    QObject::connect(Form1, &TForm1::SequenceAFermer, Form7, &TForm7::reject);
+    QObject::connect(Form1, &TForm1::ArretPourFinDemande, Form7, &TForm7::ArretePourFin);
     Form8 = new TForm8;
     Form9 = new TForm9;
     Form10 = new TForm10;

@@ -24,7 +24,6 @@
 #include "fenetres.h"
 #include "gui/speedbutton.h"
 #include "gui/vcltimer.h"
-#include "link/form2.h"
 #include "panel/canvasqt.h"
 #include "panel/disposition.h"
 #include "panel/icones.h"
@@ -32,7 +31,6 @@
 #include "panel/modules.h"
 #include "remote/serveur.h"
 #include "saisies.h"
-#include "sequence/form7.h"
 #include "system/module.h"
 
 namespace {
@@ -422,7 +420,7 @@ void TForm1::MenuFichierQuitterClick() { close(); }
 void TForm1::closeEvent(QCloseEvent* event) {
     if (Serveur != nullptr) Serveur->Arrete();
     ArreteReconnexion();
-    if (Form7 != nullptr) Form7->ArretePourFin();
+    emit ArretPourFinDemande();
     AppliqueEtatSecurite();
     if (ButtonVerrou->isChecked()) {
         ButtonVerrouTag = 2;
@@ -436,7 +434,7 @@ void TForm1::FinDemandee() {
     finDemandee_ = true;
     if (Serveur != nullptr) Serveur->Arrete();
     ArreteReconnexion();
-    Form7->ArretePourFin();
+    emit ArretPourFinDemande();
     FermeQuandLibre();
 }
 

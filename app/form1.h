@@ -26,6 +26,7 @@ class QMenu;
 class QToolButton;
 
 class QWidget;
+class QDialog;
 class QCloseEvent;
 class BarreEtat;
 class Voyant;
@@ -304,6 +305,22 @@ class TForm1 : public QMainWindow {
     void FinDemandee();
     // main's own event loop is running: the level the end waits to be back at.
     void BouclePrincipaleLancee();
+
+    // The sequence window, as the main window knows it: it is shown and its visibility read
+    // through this, and it is asked to stop or close through the signals below, which it
+    // connects to when the windows are made (fenetres.cpp). The main window never names it, so
+    // that of the two rooms only the sequence's depends on the other.
+    QDialog* FenetreSequence = nullptr;
+
+  signals:
+    // A fault stops a run, as "Arrêt" does; the safe state follows or not.
+    void ArretSurPanneDemande(bool etatSecuriteEnsuite);
+    // The link is gone: the oscilloscope's sampling stops too.
+    void EchantillonnageArrete();
+    // The port was closed: the sequence window closes.
+    void SequenceAFermer();
+    // The program ends: the run stops without its safe state, which the end applies itself.
+    void ArretPourFinDemande();
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -11,7 +11,6 @@
 #include "form1.h"
 #include "link/form5.h"
 #include "remote/fenetredistance.h"
-#include "sequence/form7.h"
 #include "system/messagebox.h"
 
 namespace {
@@ -30,7 +29,7 @@ int TForm1::EnvoieConsigne(SORTIEALIM& sortie, char signe, uint32_t valeur) {
 
 bool TForm1::RefusConsigne(SORTIEALIM&, bool evenement) {
     if (!Form5->AfficheDepassements()) return false;
-    Form7->ArreteSurPanne();
+    emit ArretSurPanneDemande(true);
     if (evenement) {
         MessageBoxA(nullptr, "Hors caractéristiques !", "DEPASSEMENT", kBoite | MB_HELP);
         return true;
@@ -46,7 +45,7 @@ bool TForm1::RefusConsigne(SORTIEALIM&, bool evenement) {
 void TForm1::ConsigneFaite(SORTIEALIM& sortie) {
     switch (DerniereApplication.issue) {
         case ISSUEEVENEMENT::CourtCircuit:
-            Form7->ArreteSurPanne();
+            emit ArretSurPanneDemande(true);
             if (!sansBoites_)
                 MessageBoxA(nullptr, "Vérifier les sorties de l'alimentation.", "COURT-CIRCUIT",
                             kBoite | MB_HELP);
@@ -54,7 +53,7 @@ void TForm1::ConsigneFaite(SORTIEALIM& sortie) {
             if (Standard1->isEnabled()) RedessinePanneau();
             break;
         case ISSUEEVENEMENT::Accepte:
-            if (Connecte == 1 && Form5->MemoriseModifications() && !Form7->isVisible())
+            if (Connecte == 1 && Form5->MemoriseModifications() && !FenetreSequence->isVisible())
                 Memorise(sortie.Nom[0]);
             break;
         default:
@@ -73,7 +72,7 @@ void TForm1::Memorise(char lettre) {
     if (MemoriseSession(Lien, lettre) != kArrete) return;
     MemorisationEchouee = true;
     if (Form5->AfficheDepassements()) {
-        Form7->ArreteSurPanne();
+        emit ArretSurPanneDemande(true);
         if (!sansBoites_)
             MessageBoxA(nullptr, "La mémorisation a echouée!", "MEMORISATION", kBoite | MB_HELP);
         DessineAlimSelect();

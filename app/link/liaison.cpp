@@ -16,7 +16,6 @@
 #include "link/form5.h"
 #include "link/form6.h"
 #include "link/session.h"
-#include "sequence/form7.h"
 #include "system/messagebox.h"
 
 namespace {
@@ -86,8 +85,8 @@ bool TForm1::TraiteErreurComm(int code) {
     if (boitePerteOuverte_) return true;
     const bool reprise = ReconnexionVoulue();
     // Nothing more goes to a line that is gone, not even a safe state a fault left owed.
-    Form7->ArreteSurPanne(false);
-    Form7->Timer1->setEnabled(false);
+    emit ArretSurPanneDemande(false);
+    emit EchantillonnageArrete();
     // The watch would only meet the dead line again while the box is up.
     TimerIcc->setEnabled(false);
     // With reconnection on, nobody needs to be at the screen: the attempts start at once and
@@ -186,7 +185,7 @@ void TForm1::FermeCommunication() {
 
     AppliqueReglesLiaison(false);
     EffaceAffichages();
-    Form7->reject();
+    emit SequenceAFermer();
     StatusBar->setPanneau(1, QString::fromUtf8("Non connectée"));
 }
 

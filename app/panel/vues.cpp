@@ -15,7 +15,6 @@
 #include "panel/form3.h"
 #include "panel/form4.h"
 #include "panel/saisie.h"
-#include "sequence/form7.h"
 
 namespace {
 
@@ -262,7 +261,7 @@ void TForm1::Image3Click() {
 }
 
 void TForm1::Squenceautomatise1Click() {
-    Form7->exec();
+    FenetreSequence->exec();
     if (Connecte == 1) RedessinePanneau();
 }
 
