@@ -31,6 +31,8 @@ FenetreDistance* FormDistance = nullptr;
 void CreeFenetres() {
     Form1 = new TForm1;
     Form2 = new TForm2;
+    Form2->Relie(Form1->ConfCom, Form1->LigneChoisie, [] { return Form1->OuverturePortOfferte(); });
+    Form1->FenetreLigne = Form2;
     Form3 = new TForm3;
     Form5 = new TForm5;
     Form6 = new TForm6;

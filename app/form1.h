@@ -60,6 +60,11 @@ class TForm1 : public QMainWindow {
     COMMTIMEOUTS TimeOuts{};
     CONFCOM ConfCom{};
     DCB DcbOuverture{};  // handed to OpenSerialPort, never filled
+    // The line settings the serial settings dialog's lists hold, kept by it as they change;
+    // the connect applies them. The dialog edits ConfCom and this, and is shown through
+    // FenetreLigne: the link never names it.
+    REGLAGESLIGNE LigneChoisie{};
+    QDialog* FenetreLigne = nullptr;
     int DernierCodeIcc = 0;
     bool& DerniereLectureValide = Lien.lectureValide;  // the last LitSortie stored a value
     // Outputs A, B, C whose sign and value a read-back has stored since the program started.

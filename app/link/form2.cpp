@@ -11,8 +11,6 @@
 #include <cstring>
 #include <string>
 
-#include "fenetres.h"
-#include "form1.h"
 #include "panel/nomcourt.h"
 #include "saisies.h"
 #include "system/messagebox.h"
@@ -86,7 +84,7 @@ void TForm2::showEvent(QShowEvent* event) {
 }
 
 void TForm2::FormActivate() {
-    const int n = NumeroPort(Form1->ConfCom.Port);
+    const int n = NumeroPort(conf_->Port);
     ComboChoixCom->setCurrentIndex(n >= 1 && n <= ComboChoixCom->count() ? n - 1 : -1);
     ComboChoixCom->setFocus();
     ActualiseBoutons();
@@ -101,7 +99,7 @@ void TForm2::ActualiseBoutons() {
 
 void TForm2::CopiePortChoisi() {
     const QByteArray nom = ComboChoixCom->currentText().toLatin1();
-    CONFCOM& conf = Form1->ConfCom;
+    CONFCOM& conf = *conf_;
     std::memset(conf.Port, 0, sizeof conf.Port);
     std::memcpy(conf.Port, nom.constData(),
                 std::min<std::size_t>(static_cast<std::size_t>(nom.size()), sizeof conf.Port - 1));
@@ -110,7 +108,7 @@ void TForm2::CopiePortChoisi() {
 void TForm2::ButtonOkClick() {
     if (ComboChoixCom->currentIndex() < 0) return;
     CopiePortChoisi();
-    if (!Form1->OuverturePortOfferte()) ButtonSauve->click();
+    if (!ouverturePortOfferte_()) ButtonSauve->click();
     accept();
 }
 
@@ -119,19 +117,31 @@ void TForm2::ButtonSauveClick() {
     CopiePortChoisi();
     setResult(0);
     const bool existait = QFileInfo::exists(QString::fromUtf8(kFichierConfCom));
-    if (EcritConfCom(Form1->ConfCom)) return;
+    if (EcritConfCom(*conf_)) return;
     // The port is chosen all the same, for this run: the user is told it will not be kept.
     const std::string texte = std::string("Impossible d'enregistrer le fichier « ") +
                               AbregeNom(kFichierConfCom) + " ». " +
                               (existait ? "Le fichier existant n'a pas été modifié."
                                         : "Le fichier n'a pas pu être écrit.") +
-                              " Le port " + Form1->ConfCom.Port +
+                              " Le port " + conf_->Port +
                               " reste choisi jusqu'à la fin du programme.";
     MessageBoxA(nullptr, texte.c_str(), "Configuration du port série",
                 MB_ICONERROR | MB_TASKMODAL | MB_OK);
 }
 
 void TForm2::ButtonAnnulerClick() { reject(); }
+
+void TForm2::Relie(CONFCOM& conf, REGLAGESLIGNE& ligne,
+                   std::function<bool()> ouverturePortOfferte) {
+    conf_ = &conf;
+    ligne_ = &ligne;
+    ouverturePortOfferte_ = std::move(ouverturePortOfferte);
+    *ligne_ = ReglagesLigne();
+    const auto copie = [this] { *ligne_ = ReglagesLigne(); };
+    for (QComboBox* liste :
+         {ComboChoixBauds, ComboChoixNbBits, ComboChoixParite, ComboChoixStopBits})
+        connect(liste, &QComboBox::currentIndexChanged, this, copie);
+}
 
 REGLAGESLIGNE TForm2::ReglagesLigne() const {
     return ReglagesDeListes(ComboChoixBauds->currentText().toLatin1().constData(),

@@ -2,6 +2,7 @@
 // stay hidden with their initial entries (9600 baud, 8 bits, no parity, one stop bit).
 #pragma once
 #include <QDialog>
+#include <functional>
 
 #include "link/confcom.h"
 
@@ -31,6 +32,10 @@ class TForm2 : public QDialog {
 
     // The line settings the hidden lists hold, as the connect applies them.
     REGLAGESLIGNE ReglagesLigne() const;
+    // The records the dialog edits: the port choice in `conf`, and the lists' settings, copied
+    // into `ligne` now and at each change. `ouverturePortOfferte`: whether "Ouvrir le port" is
+    // offered already (a settings file was read); when not, OK stores the choice too.
+    void Relie(CONFCOM& conf, REGLAGESLIGNE& ligne, std::function<bool()> ouverturePortOfferte);
 
     void FormActivate();
     void ButtonOkClick();
@@ -43,4 +48,7 @@ class TForm2 : public QDialog {
   private:
     void CopiePortChoisi();
     void ActualiseBoutons();
+    CONFCOM* conf_ = nullptr;
+    REGLAGESLIGNE* ligne_ = nullptr;
+    std::function<bool()> ouverturePortOfferte_;
 };

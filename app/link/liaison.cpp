@@ -12,7 +12,6 @@
 #include "fenetres.h"
 #include "form1.h"
 #include "gui/vcltimer.h"
-#include "link/form2.h"
 #include "link/form5.h"
 #include "link/form6.h"
 #include "link/session.h"
@@ -138,7 +137,7 @@ void TForm1::OuvreCommunication() {
         return;
     }
 
-    RegleLigne(PortComm, Form2->ReglagesLigne(), ConfCom.Dcb, TimeOuts);
+    RegleLigne(PortComm, LigneChoisie, ConfCom.Dcb, TimeOuts);
     MenuCommConfig->setEnabled(false);
     // Whatever the read-backs below meet (a short circuit, junk), every later command is formed
     // from valid bytes.
@@ -267,7 +266,7 @@ void TForm1::AppliqueReglesLiaison(bool connecte) {
 
 void TForm1::MenuCommConfigClick() {
     ArreteReconnexion();
-    if (Form2->exec() == QDialog::Accepted) OuvreCommunication();
+    if (FenetreLigne->exec() == QDialog::Accepted) OuvreCommunication();
 }
 
 // The user's own connect ends the quiet attempts: its failures are told as ever.

@@ -11,7 +11,6 @@
 #include "form1.h"
 #include "gui/vcltimer.h"
 #include "link/confcom.h"
-#include "link/form2.h"
 #include "link/form6.h"
 #include "link/session.h"
 #include "remote/fenetredistance.h"
@@ -85,7 +84,7 @@ bool TForm1::CommenceSonde() {
     if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
     DCB dcb{};
     COMMTIMEOUTS delais{};
-    RegleLigne(h, Form2->ReglagesLigne(), dcb, delais);
+    RegleLigne(h, LigneChoisie, dcb, delais);
     // A read takes what has come and returns at once; a character's write waits little.
     COMMTIMEOUTS pas{};
     pas.ReadIntervalTimeout = MAXDWORD;
