@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "alimsim/server.h"
+#include "ciblesession.h"
 #include "link/commandes.h"
 #include "system/messagebox.h"
 
@@ -255,7 +256,7 @@ TEST_F(SessionAlim, AFrontEndsReactionsComeBetweenTheExchangesTheyFollow) {
     s.reactions = &kReactions;
     s.contexte = &r;
     ASSERT_EQ(OuvreSession(s, "Com1:"), kFait);
-    EXPECT_EQ(s.reactions, &kReactions);          // kept across the connect
+    EXPECT_EQ(s.reactions, &kReactions);  // kept across the connect
     // Identify, A, B, C, the selection, then the lock read and toggled (the keypad was free).
     EXPECT_EQ(r.trace, std::string(2 * 7, 'J'));
     struct Cas {
@@ -307,6 +308,56 @@ TEST_F(SessionAlim, AFrontEndsReactionsComeBetweenTheExchangesTheyFollow) {
     EXPECT_EQ(IdentifieSession(s), kLiaisonPerdue);
     EXPECT_EQ(EnvoieConsigneSession(s, s.etat.SortieB, '+', 33), kLiaisonPerdue);
     EXPECT_EQ(r.trace, "JJJ");
+}
+
+// The remote mapping both programs share, on the windowless session: what a command's outcome
+// is, and what reached the supply for it.
+TEST_F(SessionAlim, TheRemoteMappingJudgesEachOutcomeOnce) {
+    ASSERT_EQ(OuvreSession(s, "Com1:"), kFait);
+    CIBLESESSION cible(s, nullptr);
+    CLIENTSCPI client;
+    InitialiseClient(client);
+    struct Cas {
+        const char* nom;
+        const char* ligne;
+        bool junk;  // every answer of the supply junk ending in '>'
+        const char* erreur;
+        std::vector<std::string> recues;
+    };
+    const Cas cas[] = {
+        {"beyond 15.0 V: refused unsent, read back",
+         "APPL A,20",
+         false,
+         "-222,\"Data out of range\"",
+         {"A?"}},
+        {"A takes no minus: refused here", "APPL A,-1", false, "-222,\"Data out of range\"", {}},
+        {"refused by the supply, read back",
+         "APPL B,1.0",
+         false,
+         "-222,\"Data out of range\"",
+         {"B+0a", "B?"}},
+        {"a reading that is no value",
+         "MEAS? B",
+         true,
+         "-200,\"Execution error; lecture refusée\"",
+         {"B?"}},
+        {"a selection the supply did not take",
+         "INST B",
+         true,
+         "-200,\"Execution error; l'alimentation montre A\"",
+         {"sB", "s?", "A?"}},
+        {"accepted", "APPL B,3.3", false, "0,\"No error\"", {"B+21", "B?"}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const bool junk = c.junk;
+        supply.with([junk](alimsim::Engine& e) { return e.faults().garbage = junk; });
+        Recues();
+        EXPECT_EQ(ExecuteLigne(client, c.ligne, cible), "");
+        EXPECT_EQ(Recues(), c.recues);
+        EXPECT_EQ(ExecuteLigne(client, "SYST:ERR?", cible), std::string(c.erreur) + "\n");
+        EXPECT_FALSE(s.perdue);
+    }
 }
 
 }  // namespace
