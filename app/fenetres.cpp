@@ -39,7 +39,9 @@ void CreeFenetres() {
     Form10 = new TForm10;
     Form11 = new TForm11;
     Form4 = new TForm4;
-    FormDistance = new FenetreDistance;
+    // Read once the other windows stand, before anything can use it.
+    Form1->ReglagesDistance = LitReglagesDistance();
+    FormDistance = new FenetreDistance(Form1->ReglagesDistance);
     CreeServeurScpi();
 }
 

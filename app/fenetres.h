@@ -25,7 +25,8 @@ extern TForm8* Form8;
 extern TForm9* Form9;
 extern TForm10* Form10;
 extern TForm11* Form11;
-// "Sécurité et commande à distance...": created last; its settings are read at creation.
+// "Sécurité et commande à distance...": created last, over TForm1::ReglagesDistance, which is
+// read from distance.dat just before it.
 extern FenetreDistance* FormDistance;
 
 // Creates the windows in the order main window, serial settings, value entry, preferences,

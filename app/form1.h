@@ -13,6 +13,7 @@
 #include "link/commandes.h"
 #include "link/etatalim.h"
 #include "panel/touches.h"
+#include "remote/reglages.h"
 #include "sequence/evenement.h"
 #include "sequence/rapport.h"
 #include "system/comm.h"
@@ -65,6 +66,9 @@ class TForm1 : public QMainWindow {
     // Remote commands under way on the window's thread, counted by the remote target around
     // each one: a lost link they meet is told after their answer, from the event loop.
     int AppelsDistants = 0;
+    // The remote and safety settings in force: every switch off until the windows are made,
+    // then those of distance.dat; the settings dialog edits this record (remote/fenetredistance).
+    REGLAGESDISTANCE ReglagesDistance = ReglagesDistanceDefaut();
 
     // --- Display modules (panel/modules.cpp builds them, panel/vues.cpp draws them) ---
     MODULE3AFFICHEURS* moduleA = nullptr;

@@ -249,8 +249,8 @@ void CreeServeurScpi() {
 bool DemarreServeurScpi(const OPTIONSDISTANCE& options) {
     AdresseEcoute = options.adresse;
     if (options.serveur) return Serveur->Demarre(AdresseEcoute, options.port);
-    if (FormDistance->CommandeDistanteActive())
-        return Serveur->Demarre(AdresseEcoute, FormDistance->PortCommandeDistante());
+    if (CommandeDistanteActive(Form1->ReglagesDistance))
+        return Serveur->Demarre(AdresseEcoute, Form1->ReglagesDistance.Port);
     return false;
 }
 
