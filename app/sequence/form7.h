@@ -169,7 +169,7 @@ class TForm7 : public QDialog {
     // amplitude in tenths of a volt.
     void GenereSignalPeriodique(int forme, int32_t frequence, char sortie, int32_t decalage,
                                 int32_t amplitude);
-    // The per-output range check (generators/generateurs.h), as the window's operation.
+    // The per-output range check (sequence/liste.h), as the window's operation.
     bool VerifieCaracteristiques(int32_t valeur, char signe, char sortie) const;
 
     // --- Handlers: oscilloscope (oscilloscope.cpp) ---
