@@ -8,6 +8,7 @@
 #include "link/form2.h"
 #include "link/form5.h"
 #include "link/form6.h"
+#include "panel/aide.h"
 #include "panel/form3.h"
 #include "panel/form4.h"
 #include "remote/ciblefenetre.h"
@@ -30,6 +31,18 @@ void CreeFenetres() {
     // Read once the other windows stand, before anything can use it.
     Form1->ReglagesDistance = LitReglagesDistance();
     FormDistance = new FenetreDistance(Form1->ReglagesDistance);
+    // Each window's help: the preferences and the exchange log they show share one topic.
+    InscritFenetreAide(Form2, &Form2->HelpContext);
+    InscritFenetreAide(Form3, &Form3->HelpContext);
+    InscritFenetreAide(Form4, &Form4->HelpContext);
+    InscritFenetreAide(Form5, nullptr);
+    InscritFenetreAide(Form6, nullptr);
+    InscritFenetreAide(Form7, &Form7->HelpContext);
+    InscritFenetreAide(Form8, &Form8->HelpContext);
+    InscritFenetreAide(Form9, &Form9->HelpContext);
+    InscritFenetreAide(Form10, &Form10->HelpContext);
+    InscritFenetreAide(Form11, &Form11->HelpContext);
+    InscritFenetreAide(FormDistance, &FormDistance->HelpContext);
     CreeServeurScpi();
 }
 
