@@ -1,4 +1,5 @@
-// The program's windows, created once at start in a fixed order and kept until the end.
+// The program's windows, created once at start in a fixed order and kept until the end. Declared
+// only: a room reaches a window through these pointers and that window's own header.
 #pragma once
 
 class TForm1;
@@ -25,12 +26,14 @@ extern TForm8* Form8;
 extern TForm9* Form9;
 extern TForm10* Form10;
 extern TForm11* Form11;
-// "Sécurité et commande à distance...": created last; its settings are read at creation.
+// "Sécurité et commande à distance...": created last, over TForm1::ReglagesDistance, which is
+// read from distance.dat just before it.
 extern FenetreDistance* FormDistance;
 
-// Creates the windows in the order main window, serial settings, value entry, preferences,
-// exchange log, automated sequence, periodic signals, free-hand curve, ramp, line entry, about,
-// then the remote and safety settings; then the remote server, not started.
+// The windows' creation (creefenetres.cpp, which alone includes every window). Creates them in
+// the order main window, serial settings, value entry, preferences, exchange log, automated
+// sequence, periodic signals, free-hand curve, ramp, line entry, about, then the remote and
+// safety settings; then the remote server, not started.
 void CreeFenetres();
 // Destroys the server, then the windows in the reverse order (for tests that start the program
 // afresh).

@@ -24,6 +24,7 @@
 #include "fenetres.h"
 #include "gui/speedbutton.h"
 #include "gui/vcltimer.h"
+#include "link/confcom.h"
 #include "panel/canvasqt.h"
 #include "panel/disposition.h"
 #include "panel/icones.h"

@@ -14,6 +14,7 @@
 #include "link/etatalim.h"
 #include "link/session.h"
 #include "panel/touches.h"
+#include "remote/reglages.h"
 #include "sequence/evenement.h"
 #include "sequence/rapport.h"
 #include "system/comm.h"
@@ -76,6 +77,9 @@ class TForm1 : public QMainWindow {
     // Remote commands under way on the window's thread, counted by the remote target around
     // each one: a lost link they meet is told after their answer, from the event loop.
     int AppelsDistants = 0;
+    // The remote and safety settings in force: every switch off until the windows are made,
+    // then those of distance.dat; the settings dialog edits this record (remote/fenetredistance).
+    REGLAGESDISTANCE ReglagesDistance = ReglagesDistanceDefaut();
 
     // --- Display modules (panel/modules.cpp builds them, panel/vues.cpp draws them) ---
     MODULE3AFFICHEURS* moduleA = nullptr;

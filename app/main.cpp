@@ -8,9 +8,9 @@
 #include "form1.h"
 #include "gui/filedialog.h"
 #include "gui/messageboxqt.h"
-#include "optionsdistance.h"
 #include "panel/aide.h"
 #include "remote/ciblefenetre.h"
+#include "remote/optionsdistance.h"
 #include "remote/serveur.h"
 
 int main(int argc, char** argv) {

@@ -3,19 +3,6 @@
 #include <cctype>
 #include <cstdint>
 
-bool VerifieCaracteristiques(int32_t valeur, char signe, char sortie) {
-    switch (sortie) {
-        case 'A':
-            return valeur >= 0 && valeur <= 150 && signe == '+';
-        case 'B':
-            return valeur >= 20 && valeur <= 55 && signe == '+';
-        case 'C':
-            return valeur >= -150 && valeur <= 150;
-        default:
-            return false;
-    }
-}
-
 bool LitChampDuree(const char* texte, int32_t& valeur) {
     const char* c = texte != nullptr ? texte : "";
     while (*c == ' ') ++c;

@@ -1,11 +1,7 @@
-// What the generators share: the per-output range check of one event, and the leading whole
-// number of a text field.
+// What the generators share: the leading whole number of a text field, and a time field. The
+// per-output range check of one event is the list's (sequence/liste.h).
 #pragma once
 #include <cstdint>
-
-// True when the value suits the output: A 0 to 150 with '+', B 20 to 55 with '+', C -150 to
-// 150 whatever the sign (tenths of a volt). False for any other letter.
-[[nodiscard]] bool VerifieCaracteristiques(int32_t valeur, char signe, char sortie);
 
 // The whole number a text starts with ("12abc" 12, "  7" 7, "abc" 0, "" 0), as a scanf of "%d"
 // reads it; never overflows (saturates at the int32 bounds).

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "generators/generateurs.h"
 #include "panel/saisie.h"
+#include "sequence/liste.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "generators/generateurs.h"
 #include "panel/saisie.h"
+#include "sequence/liste.h"
 
 namespace {
 

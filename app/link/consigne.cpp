@@ -10,7 +10,7 @@
 #include "fenetres.h"
 #include "form1.h"
 #include "link/form5.h"
-#include "remote/fenetredistance.h"
+#include "remote/reglages.h"
 #include "system/messagebox.h"
 
 namespace {
@@ -81,7 +81,7 @@ void TForm1::Memorise(char lettre) {
 }
 
 void TForm1::AppliqueEtatSecurite(bool apresPanne) {
-    if (Connecte != 1 || FormDistance == nullptr || !FormDistance->EtatSecuriteActif()) return;
+    if (Connecte != 1 || !EtatSecuriteActif(ReglagesDistance)) return;
     const std::array<SORTIEALIM*, 3> sorties = Sorties(EtatAlim);
     // After a fault's box, the short circuit still there would only bring the same box again.
     const bool boites = sansBoites_;
@@ -89,7 +89,7 @@ void TForm1::AppliqueEtatSecurite(bool apresPanne) {
     for (int i = 0; i < kNombreSortiesSecurite && Connecte == 1; ++i) {
         char signe = '+';
         uint32_t valeur = 0;
-        ConsigneSecurite(FormDistance->Reglages(), i, signe, valeur);
+        ConsigneSecurite(ReglagesDistance, i, signe, valeur);
         SortieCourante = sorties[i];
         // A refusal has been told and the next output still goes; a lost link has disconnected.
         TraiteErreurComm(EnvoieConsigne(*SortieCourante, signe, valeur));

@@ -13,7 +13,7 @@
 #include "link/confcom.h"
 #include "link/form6.h"
 #include "link/session.h"
-#include "remote/fenetredistance.h"
+#include "remote/reglages.h"
 #include "system/clock.h"
 
 namespace {
@@ -37,8 +37,7 @@ bool TForm1::EnReconnexion() const { return TimerReconnexion->enabled(); }
 bool TForm1::SondeEnCours() const { return sonde_.port != nullptr; }
 
 bool TForm1::ReconnexionVoulue() const {
-    return FormDistance != nullptr && FormDistance->ReconnexionAutomatique() &&
-           (Connecte == 1 || tentativeEnCours_);
+    return ReconnexionAutomatique(ReglagesDistance) && (Connecte == 1 || tentativeEnCours_);
 }
 
 void TForm1::DemarreReconnexion() {
@@ -63,7 +62,7 @@ void TForm1::ArreteReconnexion() {
 }
 
 void TForm1::TimerReconnexionTimer() {
-    if (Connecte == 1 || FormDistance == nullptr || !FormDistance->ReconnexionAutomatique()) {
+    if (Connecte == 1 || !ReconnexionAutomatique(ReglagesDistance)) {
         ArreteReconnexion();
         return;
     }

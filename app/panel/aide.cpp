@@ -18,19 +18,8 @@
 #include <vector>
 
 #include "form1.h"
-#include "generators/form10.h"
-#include "generators/form11.h"
-#include "generators/form8.h"
-#include "generators/form9.h"
 #include "gui/help.h"
 #include "gui/messageboxqt.h"
-#include "link/form2.h"
-#include "link/form5.h"
-#include "link/form6.h"
-#include "panel/form3.h"
-#include "panel/form4.h"
-#include "remote/fenetredistance.h"
-#include "sequence/form7.h"
 
 // The pages are compiled into a static library: nothing would pull them into the program unless
 // their registration is named. Outside any namespace, as Q_INIT_RESOURCE requires.
@@ -237,11 +226,14 @@ struct RUBRIQUE {
     int contexte;
 };
 
-template <class Fenetre>
-bool LitContexte(QWidget* w, int& contexte) {
-    auto* f = dynamic_cast<Fenetre*>(w);
-    if (f) contexte = f->HelpContext;
-    return f != nullptr;
+struct FENETREAIDE {
+    QPointer<QWidget> fenetre;
+    const int* contexte;  // null: kContextePreferences
+};
+
+std::vector<FENETREAIDE>& FenetresInscrites() {
+    static std::vector<FENETREAIDE> fenetres;
+    return fenetres;
 }
 
 // False, `r` untouched, for a window that is none of the program's.
@@ -251,13 +243,12 @@ bool RubriqueDe(QWidget* w, RUBRIQUE& r) {
     if (auto* principale = dynamic_cast<TForm1*>(w)) {
         fichier = kFichierPrincipal;
         contexte = principale->HelpContext;
-    } else if (!dynamic_cast<TForm5*>(w) && !dynamic_cast<TForm6*>(w) &&
-               !LitContexte<TForm2>(w, contexte) && !LitContexte<TForm3>(w, contexte) &&
-               !LitContexte<TForm4>(w, contexte) && !LitContexte<TForm7>(w, contexte) &&
-               !LitContexte<TForm8>(w, contexte) && !LitContexte<TForm9>(w, contexte) &&
-               !LitContexte<TForm10>(w, contexte) && !LitContexte<TForm11>(w, contexte) &&
-               !LitContexte<FenetreDistance>(w, contexte)) {
-        return false;
+    } else {
+        const auto& inscrites = FenetresInscrites();
+        const auto f = std::find_if(inscrites.begin(), inscrites.end(),
+                                    [w](const FENETREAIDE& i) { return w && i.fenetre == w; });
+        if (f == inscrites.end()) return false;
+        if (f->contexte != nullptr) contexte = *f->contexte;
     }
     r = {fichier, contexte};
     return true;
@@ -366,6 +357,13 @@ void InstalleAide() {
         filtre = new FiltreAide(qApp);
         qApp->installEventFilter(filtre);
     }
+}
+
+void InscritFenetreAide(QWidget* fenetre, const int* contexte) {
+    auto& inscrites = FenetresInscrites();
+    std::erase_if(inscrites,
+                  [fenetre](const FENETREAIDE& i) { return !i.fenetre || i.fenetre == fenetre; });
+    if (fenetre != nullptr) inscrites.push_back({fenetre, contexte});
 }
 
 void TForm1::Rubriquedaide1Click() {

@@ -10,8 +10,8 @@
 #include "gui/filedialog.h"
 #include "gui/vcltimer.h"
 #include "link/form5.h"
-#include "optionsdistance.h"
 #include "remote/fenetredistance.h"
+#include "remote/optionsdistance.h"
 #include "remote/serveur.h"
 #include "sequence/form7.h"
 #include "sequence/liste.h"
@@ -165,8 +165,8 @@ void CreeServeurScpi() {
 bool DemarreServeurScpi(const OPTIONSDISTANCE& options) {
     AdresseEcoute = options.adresse;
     if (options.serveur) return Serveur->Demarre(AdresseEcoute, options.port);
-    if (FormDistance->CommandeDistanteActive())
-        return Serveur->Demarre(AdresseEcoute, FormDistance->PortCommandeDistante());
+    if (CommandeDistanteActive(Form1->ReglagesDistance))
+        return Serveur->Demarre(AdresseEcoute, Form1->ReglagesDistance.Port);
     return false;
 }
 

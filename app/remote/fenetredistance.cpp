@@ -51,8 +51,8 @@ QByteArray Texte(const QLineEdit* edit) { return edit->text().toUtf8(); }
 
 }  // namespace
 
-FenetreDistance::FenetreDistance(QWidget* parent)
-    : QDialog(parent), reglages_(LitReglagesDistance()) {
+FenetreDistance::FenetreDistance(REGLAGESDISTANCE& reglages, QWidget* parent)
+    : QDialog(parent), reglages_(reglages) {
     setWindowTitle(QString::fromUtf8(kTitre));
     setFixedSize(330, 190);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -102,8 +102,8 @@ void FenetreDistance::Remplit() {
     montreCommande_ = enMarche ? 1 : reglages_.CommandeDistante;
     montrePort_ = enMarche && Serveur->Port() != 0 ? Serveur->Port() : reglages_.Port;
     CaseCommandeDistante->setChecked(montreCommande_ == 1);
-    CaseReconnexion->setChecked(reglages_.Reconnexion == 1);
-    CaseEtatSecurite->setChecked(reglages_.EtatSecurite == 1);
+    CaseReconnexion->setChecked(ReconnexionAutomatique(reglages_));
+    CaseEtatSecurite->setChecked(EtatSecuriteActif(reglages_));
     EditPort->setText(QString::number(montrePort_));
     for (int i = 0; i < kNombreSortiesSecurite; ++i) {
         char texte[16];

@@ -1,7 +1,7 @@
 // "Sécurité et commande à distance...": the remote-control switch and its port, the automatic
-// reconnection, and the safe state applied when a run or the program ends. The settings in
-// force are read from distance.dat when the window is created and written there by OK; the
-// program reads them through the accessors, at the moment they matter.
+// reconnection, and the safe state applied when a run or the program ends. The dialog edits the
+// settings record in force that it is given (TForm1::ReglagesDistance): its fields come from
+// the record, and OK writes distance.dat and the record; the program reads the record itself.
 #pragma once
 #include <QDialog>
 #include <cstdint>
@@ -17,7 +17,8 @@ class QShowEvent;
 class FenetreDistance : public QDialog {
     Q_OBJECT
   public:
-    explicit FenetreDistance(QWidget* parent = nullptr);
+    // `reglages` outlives the dialog.
+    explicit FenetreDistance(REGLAGESDISTANCE& reglages, QWidget* parent = nullptr);
     int HelpContext = 17;
 
     QCheckBox* CaseCommandeDistante;  // "Commande à distance (SCPI)"
@@ -30,13 +31,6 @@ class FenetreDistance : public QDialog {
     QPushButton* ButtonOk;
     QPushButton* ButtonAnnuler;
     QPushButton* ButtonAide;
-
-    // The settings in force (those of the last OK, else of the file read at creation).
-    const REGLAGESDISTANCE& Reglages() const { return reglages_; }
-    bool CommandeDistanteActive() const { return reglages_.CommandeDistante == 1; }
-    uint16_t PortCommandeDistante() const { return reglages_.Port; }
-    bool ReconnexionAutomatique() const { return reglages_.Reconnexion == 1; }
-    bool EtatSecuriteActif() const { return reglages_.EtatSecurite == 1; }
 
     void ButtonOkClick();
     void ButtonAideClick();
@@ -51,11 +45,11 @@ class FenetreDistance : public QDialog {
     void showEvent(QShowEvent* event) override;
 
   private:
-    // The fields from the settings in force.
+    // The fields from the record.
     void Remplit();
     // Whether every field that counts holds a value; marks the others as wrong.
     bool SaisiesValides();
-    REGLAGESDISTANCE reglages_;
+    REGLAGESDISTANCE& reglages_;
     // The switch and port the fields were filled with.
     uint8_t montreCommande_ = 0;
     uint16_t montrePort_ = 0;

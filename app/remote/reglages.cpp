@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "generators/generateurs.h"
 #include "panel/saisie.h"
+#include "sequence/liste.h"
 #include "system/recordfile.h"
 
 namespace {

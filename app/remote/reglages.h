@@ -80,6 +80,18 @@ void ScelleReglagesDistance(REGLAGESDISTANCE& r);
 // Writes a sealed copy of `r` atomically; false when it cannot (the old file is then as it was).
 [[nodiscard]] bool EcritReglagesDistance(const REGLAGESDISTANCE& r);
 
+// The switches of a settings record, as the program reads the record in force at the moment
+// they matter.
+[[nodiscard]] inline bool CommandeDistanteActive(const REGLAGESDISTANCE& r) {
+    return r.CommandeDistante == 1;
+}
+[[nodiscard]] inline bool ReconnexionAutomatique(const REGLAGESDISTANCE& r) {
+    return r.Reconnexion == 1;
+}
+[[nodiscard]] inline bool EtatSecuriteActif(const REGLAGESDISTANCE& r) {
+    return r.EtatSecurite == 1;
+}
+
 // Whether output `sortie` can take the stored value `dixiemes` (A 0 to 15.0 V, B +2.0 to +5.5 V,
 // C -15.0 to +15.0 V).
 [[nodiscard]] bool ValeurSecuriteDansPlage(int sortie, int32_t dixiemes);

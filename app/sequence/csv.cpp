@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string_view>
 
-#include "generators/generateurs.h"
 #include "sequence/liste.h"
 
 namespace {

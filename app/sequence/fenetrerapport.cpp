@@ -10,7 +10,7 @@
 #include <string>
 
 #include "saisies.h"
-#include "sequence/form7.h"
+#include "sequence/dialoguesfichier.h"
 #include "sequence/rapport.h"
 
 namespace {

@@ -8,10 +8,6 @@ class QPushButton;
 class QTableWidget;
 #include "sequence/rapport.h"
 
-// The report of the sequence window's last run, and its clock (sequence/deroulement.cpp).
-extern RAPPORTCYCLE RapportSequence;
-extern CHRONORAPPORT ChronoSequence;
-
 class FenetreRapport : public QDialog {
     Q_OBJECT
 

@@ -1,7 +1,6 @@
 // Sequence files: the 1001 slots raw, and the list as CSV text. A load of a sequence file closes
 // the link and opens it again; a CSV import leaves the link alone.
 #include <QAction>
-#include <QFileInfo>
 #include <QPushButton>
 #include <QTableWidget>
 #include <cstdio>
@@ -13,8 +12,8 @@
 #include "form1.h"
 #include "gui/filedialog.h"
 #include "gui/vcltimer.h"
-#include "panel/nomcourt.h"
 #include "sequence/csv.h"
+#include "sequence/dialoguesfichier.h"
 #include "sequence/fichierseq.h"
 #include "sequence/form7.h"
 #include "sequence/liste.h"
@@ -22,51 +21,6 @@
 #include "system/recordfile.h"
 
 namespace {
-
-constexpr const char* kFiltre = "Fichiers séquence.(*.seq)|*.seq";
-constexpr const char* kExtension = "seq";
-constexpr const char* kTitreBoite = "Fichier séquence";
-constexpr const char* kFiltreCsv = "Fichiers CSV (*.csv)|*.csv";
-constexpr const char* kExtensionCsv = "csv";
-constexpr const char* kTitreBoiteCsv = "Fichier CSV";
-// A new name is accepted: a new file must be writable. An existing file is replaced only after
-// the question.
-constexpr unsigned kOptionsEnregistrement =
-    FileDialogRequest::OverwritePrompt | FileDialogRequest::HideReadOnly |
-    FileDialogRequest::PathMustExist | FileDialogRequest::NoDereferenceLinks;
-
-FileDialogRequest Demande(FileDialogRequest::Kind genre, const char* titre, unsigned options,
-                          const char* filtre = kFiltre, const char* extension = kExtension) {
-    FileDialogRequest d;
-    d.kind = genre;
-    d.title = titre;
-    d.filter = filtre;
-    d.defaultExt = extension;
-    d.options = options;
-    return d;
-}
-
-// The name as a box shows it: without its folder, and cut in the middle when too wide.
-std::string NomCourt(const std::string& chemin) {
-    return AbregeNom(QFileInfo(QString::fromStdString(chemin)).fileName().toStdString());
-}
-
-void Signale(const std::string& texte, UINT icone, const char* titre = kTitreBoite) {
-    MessageBoxA(nullptr, texte.c_str(), titre, icone | MB_TASKMODAL | MB_OK);
-}
-
-// Replaces the file with `taille` bytes, never leaving it half written; a failure is said in a
-// box of that title.
-bool Enregistre(const std::string& chemin, const void* octets, std::size_t taille,
-                const char* titre) {
-    const bool existait = QFileInfo::exists(QString::fromStdString(chemin));
-    if (WriteRecordFile(chemin.c_str(), octets, taille) == TRUE) return true;
-    Signale("Impossible d'enregistrer le fichier « " + NomCourt(chemin) + " ». " +
-                (existait ? "Le fichier existant n'a pas été modifié."
-                          : "Le fichier n'a pas pu être écrit."),
-            MB_ICONERROR, titre);
-    return false;
-}
 
 // What every load ends with: the table from row 1, and the mode set through its menu item (the
 // way to absolute mode checks every time).
@@ -94,20 +48,20 @@ void TForm7::MenuTempoFichierOuvrirClick() {
     for (int c = 0; c < 3; ++c) Table2->horizontalHeaderItem(c)->setText(QString());
 
     std::string chemin;
-    if (RunFileDialog(Demande(FileDialogRequest::Kind::Open, "Ouvrir...", 0), chemin)) {
+    if (RunFileDialog(DemandeFichier(FileDialogRequest::Kind::Open, "Ouvrir...", 0), chemin)) {
         // Read beside the array: a file that cannot be read leaves the list as it was.
         std::vector<uint8_t> image(kTailleFichierSequence);
         std::size_t lu = 0;
         if (ReadRecordFile(chemin.c_str(), image.data(), image.size(), &lu) != TRUE) {
-            Signale("Impossible de lire le fichier « " + NomCourt(chemin) +
-                        " ». La séquence en cours est conservée.",
-                    MB_ICONERROR);
+            SignaleFichier("Impossible de lire le fichier « " + NomCourtFichier(chemin) +
+                               " ». La séquence en cours est conservée.",
+                           MB_ICONERROR);
         } else if (lu < sizeof(EVENEMENT)) {
             // Not one whole record: taking it would only end the list at slot 0.
-            Signale("Le fichier « " + NomCourt(chemin) +
-                        " » ne contient aucun événement entier. La séquence en cours est "
-                        "conservée.",
-                    MB_ICONERROR);
+            SignaleFichier("Le fichier « " + NomCourtFichier(chemin) +
+                               " » ne contient aucun événement entier. La séquence en cours est "
+                               "conservée.",
+                           MB_ICONERROR);
         } else {
             const int entiers = ChargeImageSequence(image.data(), lu, Form1->Evenements);
             if (lu < kTailleFichierSequence) {
@@ -115,8 +69,8 @@ void TForm7::MenuTempoFichierOuvrirClick() {
                 std::snprintf(texte, sizeof texte,
                               "Le fichier « %s » est incomplet : il ne contient que %d "
                               "événement(s) entier(s). La séquence s'arrête après eux.",
-                              NomCourt(chemin).c_str(), entiers);
-                Signale(texte, MB_ICONWARNING);
+                              NomCourtFichier(chemin).c_str(), entiers);
+                SignaleFichier(texte, MB_ICONWARNING);
             }
         }
     }
@@ -142,10 +96,10 @@ void TForm7::MenuTempoFichierOuvrirClick() {
 
 void TForm7::MenuTempoFichierEnregistrersousClick() {
     std::string chemin;
-    if (RunFileDialog(
-            Demande(FileDialogRequest::Kind::Save, "Enregistrer sous...", kOptionsEnregistrement),
-            chemin))
-        Enregistre(chemin, Form1->Evenements, kTailleFichierSequence, kTitreBoite);
+    if (RunFileDialog(DemandeFichier(FileDialogRequest::Kind::Save, "Enregistrer sous...",
+                                     kOptionsEnregistrement),
+                      chemin))
+        EnregistreFichier(chemin, Form1->Evenements, kTailleFichierSequence, kTitreBoiteSequence);
     if (Form1->Connecte == 1) Form1->RedessinePanneau();
 }
 
@@ -153,25 +107,26 @@ void TForm7::MenuTempoFichierImporterCsvClick() {
     // The whole file is checked before the list is touched; the link and a run go on as they
     // were (the new list is run from where the runner stands, as after a sequence file).
     std::string chemin;
-    if (RunFileDialog(Demande(FileDialogRequest::Kind::Open, "Importer CSV...",
-                              FileDialogRequest::FileMustExist | FileDialogRequest::HideReadOnly,
-                              kFiltreCsv, kExtensionCsv),
-                      chemin)) {
+    if (RunFileDialog(
+            DemandeFichier(FileDialogRequest::Kind::Open, "Importer CSV...",
+                           FileDialogRequest::FileMustExist | FileDialogRequest::HideReadOnly,
+                           kFiltreCsv, kExtensionCsv),
+            chemin)) {
         // One byte past the limit, so the reader sees a file that exceeds it.
         std::vector<char> texte(kTailleMaxCsv + 1);
         std::size_t lu = 0;
         const auto sequence = std::make_unique<SEQUENCECSV>();
         DEFAUTCSV defaut;
         if (ReadRecordFile(chemin.c_str(), texte.data(), texte.size(), &lu) != TRUE) {
-            Signale("Impossible de lire le fichier « " + NomCourt(chemin) +
-                        " ». La séquence en cours est conservée.",
-                    MB_ICONERROR, kTitreBoiteCsv);
+            SignaleFichier("Impossible de lire le fichier « " + NomCourtFichier(chemin) +
+                               " ». La séquence en cours est conservée.",
+                           MB_ICONERROR, kTitreBoiteCsv);
         } else if (!LitSequenceCsv(texte.data(), lu, *sequence, defaut)) {
             char message[512];
             std::snprintf(message, sizeof message,
                           "Ligne %d du fichier « %s » : %s. La séquence en cours est conservée.",
-                          defaut.ligne, NomCourt(chemin).c_str(), defaut.texte);
-            Signale(message, MB_ICONERROR, kTitreBoiteCsv);
+                          defaut.ligne, NomCourtFichier(chemin).c_str(), defaut.texte);
+            SignaleFichier(message, MB_ICONERROR, kTitreBoiteCsv);
         } else {
             // The events, the end marker after them, then the mode on every slot.
             ChargeImageSequence(reinterpret_cast<const uint8_t*>(sequence->evenements),
@@ -181,14 +136,6 @@ void TForm7::MenuTempoFichierImporterCsvClick() {
         }
     }
     if (Form1->Connecte == 1) Form1->RedessinePanneau();
-}
-
-bool EnregistreCsv(QWidget* proprietaire, const std::string& texte, const char* titreBoite) {
-    FileDialogRequest d = Demande(FileDialogRequest::Kind::Save, "Exporter CSV...",
-                                  kOptionsEnregistrement, kFiltreCsv, kExtensionCsv);
-    d.owner = proprietaire;
-    std::string chemin;
-    return RunFileDialog(d, chemin) && Enregistre(chemin, texte.data(), texte.size(), titreBoite);
 }
 
 void TForm7::MenuTempoFichierExporterCsvClick() {
@@ -202,7 +149,7 @@ void TForm7::MenuTempoFichierExporterCsvClick() {
                       "L'événement n°%d ne peut pas s'écrire en CSV : %s. Aucun fichier n'a été "
                       "écrit.",
                       defaut.ligne, defaut.texte);
-        Signale(message, MB_ICONERROR, kTitreBoiteCsv);
+        SignaleFichier(message, MB_ICONERROR, kTitreBoiteCsv);
     } else {
         static_cast<void>(EnregistreCsv(nullptr, texte, kTitreBoiteCsv));
     }

@@ -20,7 +20,6 @@
 #include "fenetres.h"
 #include "form1.h"
 #include "generators/form11.h"
-#include "generators/generateurs.h"
 #include "gui/help.h"
 #include "gui/speedbutton.h"
 #include "gui/vcltimer.h"

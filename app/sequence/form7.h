@@ -10,6 +10,7 @@
 #include "sequence/automate.h"
 #include "sequence/evenement.h"
 #include "sequence/oscillo.h"
+#include "sequence/rapport.h"
 #include "system/sysinfo.h"
 
 class QAction;
@@ -169,7 +170,7 @@ class TForm7 : public QDialog {
     // amplitude in tenths of a volt.
     void GenereSignalPeriodique(int forme, int32_t frequence, char sortie, int32_t decalage,
                                 int32_t amplitude);
-    // The per-output range check (generators/generateurs.h), as the window's operation.
+    // The per-output range check (sequence/liste.h), as the window's operation.
     bool VerifieCaracteristiques(int32_t valeur, char signe, char sortie) const;
 
     // --- Handlers: oscilloscope (oscilloscope.cpp) ---
@@ -224,10 +225,9 @@ class TForm7 : public QDialog {
     void ServeEtatSecuriteDiffere(int niveauBoucle);
 };
 
-// Asks for a CSV file to save under (the save dialog over `proprietaire`, or none) and writes
-// `texte` there, never half; a failure is said in a box captioned `titreBoite`. False when
-// cancelled or not written (sequence/fichiers.cpp).
-bool EnregistreCsv(QWidget* proprietaire, const std::string& texte, const char* titreBoite);
+// The report of the sequence window's last run, and its clock (sequence/deroulement.cpp).
+extern RAPPORTCYCLE RapportSequence;
+extern CHRONORAPPORT ChronoSequence;
 
 // The local time the runner compares in absolute mode; tests put a clock of their own here.
 extern void (*HeureLocaleSequence)(SYSTEMTIME*);

@@ -87,3 +87,16 @@ TEXTESLIGNE TextesLigne(const EVENEMENT& e) {
                   static_cast<long long>(magnitude / 10), static_cast<long long>(magnitude % 10));
     return t;
 }
+
+bool VerifieCaracteristiques(int32_t valeur, char signe, char sortie) {
+    switch (sortie) {
+        case 'A':
+            return valeur >= 0 && valeur <= 150 && signe == '+';
+        case 'B':
+            return valeur >= 20 && valeur <= 55 && signe == '+';
+        case 'C':
+            return valeur >= -150 && valeur <= 150;
+        default:
+            return false;
+    }
+}

@@ -21,6 +21,11 @@ void EffaceListe(EVENEMENT* liste);
 // The Mode byte of all 1001 slots.
 void FixeMode(EVENEMENT* liste, uint8_t mode);
 
+// The per-output range check of one event: true when the value suits the output: A 0 to 150 with
+// '+', B 20 to 55 with '+', C -150 to 150 whatever the sign (tenths of a volt). False for any other
+// letter.
+[[nodiscard]] bool VerifieCaracteristiques(int32_t valeur, char signe, char sortie);
+
 // The table's cells for one event: "%d", "%2d:%2d:%2d:%2d", the letter, "%c%d.%1d".
 struct TEXTESLIGNE {
     char numero[12];

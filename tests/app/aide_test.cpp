@@ -31,6 +31,7 @@
 #include "gui/messageboxqt.h"
 #include "link/form2.h"
 #include "link/form5.h"
+#include "link/form6.h"
 #include "panel/form3.h"
 #include "panel/form4.h"
 #include "programme.h"
@@ -492,6 +493,48 @@ TEST_F(PanneauAide, F1OpensTheTopicOfTheActiveWindow) {
         EXPECT_EQ(enregistreur.last().command, c.commande);
         EXPECT_EQ(enregistreur.last().context, c.contexte);
         EXPECT_EQ(enregistreur.last().file, kFenetres);
+    }
+}
+
+// Every dialog of the program, F1 over it: its own topic in the dialogs' help file (the
+// preferences and the exchange log share one), also once the windows are made afresh.
+TEST_F(PanneauAide, F1OverEachDialogOpensItsOwnTopic) {
+    Demarre();
+    for (bool refaites : {false, true}) {
+        SCOPED_TRACE(refaites);
+        if (refaites) {
+            DetruitFenetres();
+            Demarre();
+        }
+        const std::pair<QDialog*, int> cas[] = {
+            {Form2, Form2->HelpContext},
+            {Form3, Form3->HelpContext},
+            {Form4, Form4->HelpContext},
+            {Form5, 13},
+            {Form6, 13},
+            {Form7, Form7->HelpContext},
+            {Form8, Form8->HelpContext},
+            {Form9, Form9->HelpContext},
+            {Form10, Form10->HelpContext},
+            {Form11, Form11->HelpContext},
+            {FormDistance, FormDistance->HelpContext},
+        };
+        for (const auto& [dialogue, contexte] : cas) {
+            SCOPED_TRACE(dialogue->metaObject()->className());
+            HelpRecorder enregistreur;
+            PendantModal([d = dialogue] {
+                QTest::keyClick(d, Qt::Key_F1);
+                d->reject();
+            });
+            dialogue->exec();
+            ASSERT_EQ(enregistreur.count(), 1u);
+            EXPECT_EQ(enregistreur.last().command,
+                      contexte == 0 ? Commande::Contents : Commande::Context);
+            if (contexte != 0) {
+                EXPECT_EQ(enregistreur.last().context, contexte);
+            }
+            EXPECT_EQ(enregistreur.last().file, kFenetres);
+        }
     }
 }
 

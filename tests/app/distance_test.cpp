@@ -30,10 +30,10 @@
 #include "gui/filedialogrecorder.h"
 #include "gui/vcltimer.h"
 #include "link/form5.h"
-#include "optionsdistance.h"
 #include "programme.h"
 #include "remote/ciblefenetre.h"
 #include "remote/fenetredistance.h"
+#include "remote/optionsdistance.h"
 #include "remote/reglages.h"
 #include "remote/scpi.h"
 #include "remote/serveur.h"
@@ -881,7 +881,7 @@ TEST_F(DistanceServeur, TheDialogShowsAServerTheCommandLineStartedAndOkStopsIt) 
     OPTIONSDISTANCE options;
     options.serveur = true;
     options.port = 0;
-    ASSERT_FALSE(FormDistance->CommandeDistanteActive());
+    ASSERT_FALSE(CommandeDistanteActive(Form1->ReglagesDistance));
     ASSERT_TRUE(DemarreServeurScpi(options));
     const uint16_t port = Serveur->Port();
     auto dialogue = [](bool eteint, bool& coche, QString& texte) {
@@ -901,13 +901,13 @@ TEST_F(DistanceServeur, TheDialogShowsAServerTheCommandLineStartedAndOkStopsIt) 
     EXPECT_EQ(texte, QString::number(port));
     EXPECT_TRUE(Serveur->Actif());
     EXPECT_EQ(Serveur->Port(), port);
-    EXPECT_TRUE(FormDistance->CommandeDistanteActive());
+    EXPECT_TRUE(CommandeDistanteActive(Form1->ReglagesDistance));
 
     dialogue(true, coche, texte);
     EXPECT_TRUE(coche);
     EXPECT_FALSE(Serveur->Actif());
     EXPECT_EQ(Form1->StatusBar->panneau(2).toStdString(), "");
-    EXPECT_FALSE(FormDistance->CommandeDistanteActive());
+    EXPECT_FALSE(CommandeDistanteActive(Form1->ReglagesDistance));
     EXPECT_EQ(LitReglagesDistance().CommandeDistante, 0);
     dialogue(false, coche, texte);
     EXPECT_FALSE(coche);

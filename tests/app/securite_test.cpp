@@ -154,10 +154,10 @@ TEST_F(SecuriteDialogue, ItemFollowsThePreferencesAndOpensConnectedOrNot) {
 
 TEST_F(SecuriteDialogue, EverythingIsOffAtFirstAndCancelWritesNothing) {
     Demarre();
-    EXPECT_FALSE(FormDistance->CommandeDistanteActive());
-    EXPECT_FALSE(FormDistance->ReconnexionAutomatique());
-    EXPECT_FALSE(FormDistance->EtatSecuriteActif());
-    EXPECT_EQ(FormDistance->PortCommandeDistante(), 5025);
+    EXPECT_FALSE(CommandeDistanteActive(Form1->ReglagesDistance));
+    EXPECT_FALSE(ReconnexionAutomatique(Form1->ReglagesDistance));
+    EXPECT_FALSE(EtatSecuriteActif(Form1->ReglagesDistance));
+    EXPECT_EQ(Form1->ReglagesDistance.Port, 5025);
     Ouvre([] {
         EXPECT_EQ(FormDistance->CaseCommandeDistante->text().toStdString(),
                   "Commande à distance (SCPI)");
@@ -222,8 +222,8 @@ TEST_F(SecuriteDialogue, SafeStateFieldsTakeWhatTheValueEntryTakes) {
             if (FormDistance->isVisible()) FormDistance->ButtonAnnuler->click();
         });
         if (c.bon) {
-            EXPECT_TRUE(FormDistance->EtatSecuriteActif());
-            EXPECT_EQ(FormDistance->Reglages().Securite[kSortieSecuriteC], c.valeur);
+            EXPECT_TRUE(EtatSecuriteActif(Form1->ReglagesDistance));
+            EXPECT_EQ(Form1->ReglagesDistance.Securite[kSortieSecuriteC], c.valeur);
         }
     }
 
@@ -233,9 +233,9 @@ TEST_F(SecuriteDialogue, SafeStateFieldsTakeWhatTheValueEntryTakes) {
         Remplace(FormDistance->EditSecurite[kSortieSecuriteB], "5.5");
         FormDistance->ButtonOk->click();
     });
-    EXPECT_EQ(FormDistance->Reglages().Securite[kSortieSecuriteA], 55);
-    EXPECT_EQ(FormDistance->Reglages().Securite[kSortieSecuriteB], 55);
-    EXPECT_EQ(FormDistance->Reglages().Securite[kSortieSecuriteC], -55);
+    EXPECT_EQ(Form1->ReglagesDistance.Securite[kSortieSecuriteA], 55);
+    EXPECT_EQ(Form1->ReglagesDistance.Securite[kSortieSecuriteB], 55);
+    EXPECT_EQ(Form1->ReglagesDistance.Securite[kSortieSecuriteC], -55);
 }
 
 // A value the entry takes but its output cannot (B is +2.0 to +5.5 V): OK gives the box a
@@ -261,7 +261,7 @@ TEST_F(SecuriteDialogue, SafeStateValueOutOfItsOutputsRangeIsRefusedWithTheSetpo
         EXPECT_EQ(boxes.boxes()[0].text, "Hors caractéristiques !");
         EXPECT_EQ(boxes.boxes()[0].caption, "Dépassement");
         EXPECT_EQ(boxes.boxes()[0].icon(), static_cast<UINT>(MB_ICONERROR));
-        EXPECT_EQ(FormDistance->Reglages().Securite[kSortieSecuriteB], 20);
+        EXPECT_EQ(Form1->ReglagesDistance.Securite[kSortieSecuriteB], 20);
         EXPECT_EQ(Fichier(), QByteArray());
     }
     for (const char* tape : {"2.0", "5.5"}) {
@@ -274,7 +274,7 @@ TEST_F(SecuriteDialogue, SafeStateValueOutOfItsOutputsRangeIsRefusedWithTheSetpo
         });
         EXPECT_EQ(boxes.count(), 0u);
     }
-    EXPECT_EQ(FormDistance->Reglages().Securite[kSortieSecuriteB], 55);
+    EXPECT_EQ(Form1->ReglagesDistance.Securite[kSortieSecuriteB], 55);
 
     Ouvre([&] {
         FormDistance->CaseEtatSecurite->setChecked(false);
@@ -282,8 +282,8 @@ TEST_F(SecuriteDialogue, SafeStateValueOutOfItsOutputsRangeIsRefusedWithTheSetpo
         FormDistance->ButtonOk->click();
     });
     EXPECT_EQ(boxes.count(), 0u);
-    EXPECT_FALSE(FormDistance->EtatSecuriteActif());
-    EXPECT_EQ(FormDistance->Reglages().Securite[kSortieSecuriteB], 55);
+    EXPECT_FALSE(EtatSecuriteActif(Form1->ReglagesDistance));
+    EXPECT_EQ(Form1->ReglagesDistance.Securite[kSortieSecuriteB], 55);
 }
 
 TEST_F(SecuriteDialogue, WrongFieldsRefuseOkOnlyWhileTheirSwitchIsOn) {
@@ -311,10 +311,10 @@ TEST_F(SecuriteDialogue, WrongFieldsRefuseOkOnlyWhileTheirSwitchIsOn) {
         FormDistance->ButtonOk->click();
     });
     // What a switch that is off held is not taken: the last good values stay.
-    EXPECT_FALSE(FormDistance->CommandeDistanteActive());
-    EXPECT_EQ(FormDistance->PortCommandeDistante(), 5025);
-    EXPECT_FALSE(FormDistance->EtatSecuriteActif());
-    EXPECT_EQ(FormDistance->Reglages().Securite[kSortieSecuriteB], 20);
+    EXPECT_FALSE(CommandeDistanteActive(Form1->ReglagesDistance));
+    EXPECT_EQ(Form1->ReglagesDistance.Port, 5025);
+    EXPECT_FALSE(EtatSecuriteActif(Form1->ReglagesDistance));
+    EXPECT_EQ(Form1->ReglagesDistance.Securite[kSortieSecuriteB], 20);
 }
 
 TEST_F(SecuriteDialogue, OkSavesAndSignalsCancelKeepsTheNextStartReadsThem) {
@@ -334,10 +334,10 @@ TEST_F(SecuriteDialogue, OkSavesAndSignalsCancelKeepsTheNextStartReadsThem) {
         Remplace(FormDistance->EditSecurite[2], "-2.5");
         FormDistance->ButtonOk->click();
     });
-    EXPECT_TRUE(FormDistance->CommandeDistanteActive());
-    EXPECT_TRUE(FormDistance->ReconnexionAutomatique());
-    EXPECT_TRUE(FormDistance->EtatSecuriteActif());
-    EXPECT_EQ(FormDistance->PortCommandeDistante(), port);
+    EXPECT_TRUE(CommandeDistanteActive(Form1->ReglagesDistance));
+    EXPECT_TRUE(ReconnexionAutomatique(Form1->ReglagesDistance));
+    EXPECT_TRUE(EtatSecuriteActif(Form1->ReglagesDistance));
+    EXPECT_EQ(Form1->ReglagesDistance.Port, port);
     ASSERT_EQ(distance.count(), 1);
     EXPECT_EQ(distance[0][0].toBool(), true);
     EXPECT_EQ(distance[0][1].toUInt(), port);
@@ -345,7 +345,7 @@ TEST_F(SecuriteDialogue, OkSavesAndSignalsCancelKeepsTheNextStartReadsThem) {
     ASSERT_EQ(enregistre.size(), 24);
     REGLAGESDISTANCE lu{};
     ASSERT_EQ(VerifieReglagesDistance(enregistre.constData(), 24, lu), ETATREGLAGES::Bons);
-    EXPECT_EQ(std::memcmp(&lu, &FormDistance->Reglages(), sizeof lu), 0);
+    EXPECT_EQ(std::memcmp(&lu, &Form1->ReglagesDistance, sizeof lu), 0);
 
     // Annuler: nothing taken, nothing written, nothing said.
     Ouvre([&] {
@@ -354,8 +354,8 @@ TEST_F(SecuriteDialogue, OkSavesAndSignalsCancelKeepsTheNextStartReadsThem) {
         Remplace(FormDistance->EditSecurite[0], "9");
         FormDistance->ButtonAnnuler->click();
     });
-    EXPECT_TRUE(FormDistance->CommandeDistanteActive());
-    EXPECT_TRUE(FormDistance->EtatSecuriteActif());
+    EXPECT_TRUE(CommandeDistanteActive(Form1->ReglagesDistance));
+    EXPECT_TRUE(EtatSecuriteActif(Form1->ReglagesDistance));
     EXPECT_EQ(Fichier(), enregistre);
     EXPECT_EQ(distance.count(), 1);
 
@@ -365,14 +365,14 @@ TEST_F(SecuriteDialogue, OkSavesAndSignalsCancelKeepsTheNextStartReadsThem) {
         FormDistance->CaseReconnexion->click();
         FormDistance->ButtonOk->click();
     });
-    EXPECT_FALSE(FormDistance->ReconnexionAutomatique());
+    EXPECT_FALSE(ReconnexionAutomatique(Form1->ReglagesDistance));
     EXPECT_EQ(distance.count(), 1);
 
     DetruitFenetres();
     Demarre();
-    EXPECT_TRUE(FormDistance->CommandeDistanteActive());
-    EXPECT_FALSE(FormDistance->ReconnexionAutomatique());
-    EXPECT_EQ(FormDistance->PortCommandeDistante(), port);
+    EXPECT_TRUE(CommandeDistanteActive(Form1->ReglagesDistance));
+    EXPECT_FALSE(ReconnexionAutomatique(Form1->ReglagesDistance));
+    EXPECT_EQ(Form1->ReglagesDistance.Port, port);
     Ouvre([&] {
         EXPECT_TRUE(FormDistance->CaseCommandeDistante->isChecked());
         EXPECT_FALSE(FormDistance->CaseReconnexion->isChecked());
@@ -411,8 +411,35 @@ TEST_F(SecuriteDialogue, FailedWriteGivesOneBoxAndKeepsTheOldFile) {
     EXPECT_EQ(boxes.last().caption, kTitre);
     EXPECT_EQ(boxes.last().icon(), UINT(MB_ICONERROR));
     EXPECT_EQ(Fichier(), avant);
-    EXPECT_TRUE(FormDistance->EtatSecuriteActif());
+    EXPECT_TRUE(EtatSecuriteActif(Form1->ReglagesDistance));
     EXPECT_FALSE(FormDistance->isVisible());
+}
+
+// The settings in force are the main window's record, however it was set: the dialog shows
+// what it holds, and OK writes the file and that record.
+TEST_F(SecuriteDialogue, TheDialogShowsAndEditsTheMainWindowsRecord) {
+    Demarre();
+    REGLAGESDISTANCE& enVigueur = Form1->ReglagesDistance;
+    enVigueur.Reconnexion = 1;
+    enVigueur.EtatSecurite = 1;
+    enVigueur.Securite[kSortieSecuriteB] = 33;
+    Ouvre([] {
+        EXPECT_FALSE(FormDistance->CaseCommandeDistante->isChecked());
+        EXPECT_TRUE(FormDistance->CaseReconnexion->isChecked());
+        EXPECT_TRUE(FormDistance->CaseEtatSecurite->isChecked());
+        EXPECT_EQ(FormDistance->EditSecurite[kSortieSecuriteB]->text().toStdString(), "+3.3");
+        FormDistance->CaseReconnexion->click();
+        FormDistance->ButtonOk->click();
+    });
+    EXPECT_FALSE(ReconnexionAutomatique(enVigueur));
+    EXPECT_TRUE(EtatSecuriteActif(enVigueur));
+    EXPECT_EQ(enVigueur.Securite[kSortieSecuriteB], 33);
+    const QByteArray enregistre = Fichier();
+    REGLAGESDISTANCE lu{};
+    ASSERT_EQ(VerifieReglagesDistance(enregistre.constData(),
+                                      static_cast<std::size_t>(enregistre.size()), lu),
+              ETATREGLAGES::Bons);
+    EXPECT_EQ(std::memcmp(&lu, &enVigueur, sizeof lu), 0);
 }
 
 // A damaged file at start: the defaults, and the program starts as usual.
@@ -426,7 +453,7 @@ TEST_F(SecuriteDialogue, DamagedFileAtStartGivesTheDefaults) {
     const std::string erreurs = testing::internal::GetCapturedStderr();
     EXPECT_EQ(erreurs, "Ondral : distance.dat ignoré (signature inconnue) ; réglages par défaut\n");
     const REGLAGESDISTANCE defaut = ReglagesDistanceDefaut();
-    EXPECT_EQ(std::memcmp(&FormDistance->Reglages(), &defaut, sizeof defaut), 0);
+    EXPECT_EQ(std::memcmp(&Form1->ReglagesDistance, &defaut, sizeof defaut), 0);
     EXPECT_EQ(boxes.count(), 0u);
 }
 
@@ -576,6 +603,21 @@ TEST_F(SecuriteEtat, RunStoppedByARemoteCommandSendsItOnceTheCommandIsDone) {
     EXPECT_EQ(boxes.count(), 0u);
     Laisse(200);
     EXPECT_EQ(Commandes(), envoyees);  // once
+}
+
+// What the link applies is the record in force when it applies it, not the file read at start.
+TEST_F(SecuriteEtat, ClosingSendsWhatTheRecordInForceHolds) {
+    Recommence(false);
+    REGLAGESDISTANCE& enVigueur = Form1->ReglagesDistance;
+    enVigueur.EtatSecurite = 1;
+    enVigueur.Securite[kSortieSecuriteA] = 50;
+    enVigueur.Securite[kSortieSecuriteB] = 33;
+    enVigueur.Securite[kSortieSecuriteC] = -25;
+    OublieCommandes();
+    Form1->close();
+    Cmds attendu = kSecurite;
+    attendu.insert(attendu.end(), {"v?", "v"});
+    EXPECT_EQ(Commandes(), attendu);
 }
 
 TEST_F(SecuriteEtat, OffSendsNothingOfIt) {

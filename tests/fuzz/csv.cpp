@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "generators/generateurs.h"
+#include "sequence/liste.h"
 #include "verifie.h"
 
 namespace {

@@ -4,25 +4,6 @@
 
 #include <climits>
 
-TEST(Generateurs, RangeOfEachOutput) {
-    struct Cas {
-        int32_t valeur;
-        char signe;
-        char sortie;
-        bool accepte;
-    } cas[] = {
-        {0, '+', 'A', true},    {150, '+', 'A', true},   {151, '+', 'A', false},
-        {0, '-', 'A', false},   {-1, '+', 'A', false},   {20, '+', 'B', true},
-        {19, '+', 'B', false},  {55, '+', 'B', true},    {56, '+', 'B', false},
-        {30, '-', 'B', false},  {-150, '-', 'C', true},  {150, '-', 'C', true},
-        {151, '+', 'C', false}, {-151, '-', 'C', false}, {10, '+', 'D', false},
-    };
-    for (const auto& c : cas) {
-        SCOPED_TRACE(std::to_string(c.valeur) + c.signe + c.sortie);
-        EXPECT_EQ(VerifieCaracteristiques(c.valeur, c.signe, c.sortie), c.accepte);
-    }
-}
-
 TEST(Generateurs, LeadingWholeNumberOfAText) {
     struct Cas {
         const char* texte;

@@ -1,4 +1,4 @@
-#include "optionsdistance.h"
+#include "remote/optionsdistance.h"
 
 #include <QHostAddress>
 

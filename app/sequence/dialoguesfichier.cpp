@@ -1,0 +1,47 @@
+#include "sequence/dialoguesfichier.h"
+
+#include <QFileInfo>
+#include <QString>
+
+#include "panel/nomcourt.h"
+#include "system/messagebox.h"
+#include "system/recordfile.h"
+
+FileDialogRequest DemandeFichier(FileDialogRequest::Kind genre, const char* titre, unsigned options,
+                                 const char* filtre, const char* extension) {
+    FileDialogRequest d;
+    d.kind = genre;
+    d.title = titre;
+    d.filter = filtre;
+    d.defaultExt = extension;
+    d.options = options;
+    return d;
+}
+
+std::string NomCourtFichier(const std::string& chemin) {
+    return AbregeNom(QFileInfo(QString::fromStdString(chemin)).fileName().toStdString());
+}
+
+void SignaleFichier(const std::string& texte, UINT icone, const char* titre) {
+    MessageBoxA(nullptr, texte.c_str(), titre, icone | MB_TASKMODAL | MB_OK);
+}
+
+bool EnregistreFichier(const std::string& chemin, const void* octets, std::size_t taille,
+                       const char* titre) {
+    const bool existait = QFileInfo::exists(QString::fromStdString(chemin));
+    if (WriteRecordFile(chemin.c_str(), octets, taille) == TRUE) return true;
+    SignaleFichier("Impossible d'enregistrer le fichier « " + NomCourtFichier(chemin) + " ». " +
+                       (existait ? "Le fichier existant n'a pas été modifié."
+                                 : "Le fichier n'a pas pu être écrit."),
+                   MB_ICONERROR, titre);
+    return false;
+}
+
+bool EnregistreCsv(QWidget* proprietaire, const std::string& texte, const char* titreBoite) {
+    FileDialogRequest d = DemandeFichier(FileDialogRequest::Kind::Save, "Exporter CSV...",
+                                         kOptionsEnregistrement, kFiltreCsv, kExtensionCsv);
+    d.owner = proprietaire;
+    std::string chemin;
+    return RunFileDialog(d, chemin) &&
+           EnregistreFichier(chemin, texte.data(), texte.size(), titreBoite);
+}
