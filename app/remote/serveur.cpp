@@ -65,7 +65,7 @@ ServeurScpi::ServeurScpi(CIBLESCPI& cible, QObject* parent)
     connect(d_->passe, &QTimer::timeout, this, [this] { Passe(); });
     d_->echeance = new QTimer(this);
     d_->echeance->setSingleShot(true);
-    connect(d_->echeance, &QTimer::timeout, this, [this] { Passe(); });
+    connect(d_->echeance, &QTimer::timeout, this, [this] { PrevoitPasse(); });
     // Off before the descriptor goes: its number may be a newcomer's at once.
     d_->transport.RegleAvantFermeture([this](int fd) { Oublie(fd); });
 }
@@ -118,7 +118,8 @@ void ServeurScpi::RegleHorloge(std::function<int64_t()> horloge) {
     d_->transport.RegleHorloge(std::move(horloge));
 }
 
-// A zero-time pass: a target operation may run a box's event loop, so passes may nest.
+// A pass that does not wait: a target operation may run a box's event loop, so passes may
+// nest.
 void ServeurScpi::Passe() {
     static_cast<void>(d_->transport.Passe(0));
     Suit();
@@ -137,8 +138,17 @@ void ServeurScpi::Suit() {
             auto* ecriture = new QSocketNotifier(QSocketNotifier::Write, this);
             lecture->setSocket(d[k].fd);
             ecriture->setSocket(d[k].fd);
-            connect(lecture, &QSocketNotifier::activated, this, [this] { Passe(); });
-            connect(ecriture, &QSocketNotifier::activated, this, [this] { Passe(); });
+            // The pass itself waits for the zero-time timer: one pass, so one remote exchange,
+            // per round of the loop, whatever woke it, and what was posted meanwhile (a click)
+            // runs in between. Off until that pass says again what it wants.
+            connect(lecture, &QSocketNotifier::activated, this, [this, lecture] {
+                lecture->setEnabled(false);
+                PrevoitPasse();
+            });
+            connect(ecriture, &QSocketNotifier::activated, this, [this, ecriture] {
+                ecriture->setEnabled(false);
+                PrevoitPasse();
+            });
             d_->veilles.push_back({d[k].fd, lecture, ecriture});
             v = &d_->veilles.back();
         }
@@ -146,7 +156,7 @@ void ServeurScpi::Suit() {
         v->lecture->setEnabled(d[k].lecture);
         v->ecriture->setEnabled(d[k].ecriture);
     }
-    if (d_->transport.TravailEnAttente() && !d_->passe->isActive()) d_->passe->start();
+    if (d_->transport.TravailEnAttente()) PrevoitPasse();
     const int64_t echeance = d_->transport.ProchaineEcheanceMs();
     if (echeance >= 0)
         d_->echeance->start(static_cast<int>(echeance));
@@ -159,6 +169,10 @@ void ServeurScpi::Suit() {
         d_->clients = clients;
         emit EtatChange();
     }
+}
+
+void ServeurScpi::PrevoitPasse() {
+    if (!d_->passe->isActive()) d_->passe->start();
 }
 
 void ServeurScpi::Oublie(int fd) {

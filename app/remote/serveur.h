@@ -48,6 +48,7 @@ class ServeurScpi : public QObject {
   private:
     struct Prive;
     void Passe();
+    void PrevoitPasse();
     void Suit();
     void Oublie(int fd);
     Prive* d_;

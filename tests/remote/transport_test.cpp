@@ -350,7 +350,11 @@ TEST_F(TransportFinEnvoi, ClientsThatSendAndCloseAtOnceGetEveryAnswer) {
         EXPECT_TRUE(Identite(Reponse(c)));
         EXPECT_EQ(Reponse(c), "+2.0");
         EXPECT_EQ(Reponse(c), "+2.0");
-        EXPECT_EQ(Reponse(c), "<fermé>");
+        // A clean end of stream, not a reset.
+        for (int i = 0; i < 2000 && !c.Pret(); ++i) static_cast<void>(serveur.Passe(10));
+        std::string reste;
+        EXPECT_TRUE(FermeProprement(c.Fd(), reste));
+        EXPECT_EQ(reste, "");
         ASSERT_TRUE(AttendClients(0));
     }
     EXPECT_EQ(Consignes(), std::vector<std::string>(20, "C+0a"));
