@@ -19,8 +19,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fenetres.h"
@@ -298,12 +300,18 @@ TEST_F(DistanceErreurs, ShortCircuitsAreAskedAndReported) {
     EXPECT_EQ(boxes.count(), 0u);
 }
 
-// A zero-time timer (what a click on the panel waits for) beside 400 setpoints waits one
-// setpoint at most: the server goes back to the event loop after each remote exchange.
+// A zero-time timer, and an event posted from another thread as a click comes while an
+// exchange is under way, beside 400 setpoints wait one setpoint at most, also while another
+// client's queries keep coming: the server goes back to the event loop after each remote
+// exchange, whatever woke it.
 TEST_F(DistanceFlot, RemoteExchangesTakeTurnsWithThePanel) {
     Prepare();
     ClientScpi mesures;
     Relie(mesures);
+    ClientBrut autre(Serveur->Port());
+    ASSERT_TRUE(Pompe([] { return Serveur->NombreClients() == 2; }));
+    // At the line's own speed a setpoint's exchange is long enough to post into.
+    supply.with([](alimsim::Engine& e) { return e.faults().pace9600 = true; });
     OublieCommandes();
     std::string lignes;
     for (int i = 0; i < 400; ++i) lignes += i % 2 ? "APPL B,3.3\n" : "APPL B,3.4\n";
@@ -316,19 +324,37 @@ TEST_F(DistanceFlot, RemoteExchangesTakeTurnsWithThePanel) {
     };
     ASSERT_TRUE(Pompe([&] { return consignes() > 0; }));
     int pire = 0;
-    for (int i = 0; i < 20; ++i) {
-        const int avant = consignes();
-        bool fait = false;
+    for (int i = 0; i < 40; ++i) {
+        std::atomic<int> avant{consignes()};
+        std::atomic<bool> fait{false};
         int pendant = 0;
-        QTimer::singleShot(0, [&] {
+        const auto mesure = [&] {
             pendant = consignes() - avant;
             fait = true;
-        });
-        ASSERT_TRUE(Pompe([&] { return fait; }));
-        pire = std::max(pire, pendant);
+        };
+        if (i % 2 == 0)
+            autre.Envoie("*IDN?\n");
+        else if (i % 4 == 1)
+            QTimer::singleShot(0, mesure);
+        std::thread poste;
+        if (i % 4 == 3)
+            poste = std::thread([&, i] {
+                // At phases spread over a setpoint's exchange.
+                std::this_thread::sleep_for(std::chrono::milliseconds(i % 25));
+                avant = consignes();
+                QMetaObject::invokeMethod(Form1, mesure, Qt::QueuedConnection);
+            });
+        if (i % 2 == 1) {
+            ASSERT_TRUE(Pompe([&] { return fait.load(); }));
+            pire = std::max(pire, pendant);
+        } else {
+            EXPECT_EQ(autre.Ligne().rfind("Kalvor,Ondral,", 0), 0u) << i;
+        }
+        if (poste.joinable()) poste.join();
     }
     EXPECT_LE(pire, 1);
     EXPECT_LT(consignes(), 400);
+    supply.with([](alimsim::Engine& e) { return e.faults().pace9600 = false; });
     EXPECT_EQ(mesures.Demande("SYST:ERR?"), "0,\"No error\"");
 }
 
