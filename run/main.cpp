@@ -20,9 +20,9 @@
 #include "link/session.h"
 #include "options.h"
 #include "rapportfichier.h"
+#include "remote/transport.h"
 #include "sequence/rapport.h"
 #include "sequence/temps.h"
-#include "serveurscpi.h"
 #include "system/clock.h"
 #include "system/comm.h"
 #include "system/messagebox.h"
@@ -301,6 +301,24 @@ bool AppliqueEtatFinal(SESSION& s, const ETATFINAL& final, std::size_t& refus) {
     return !s.perdue;
 }
 
+// Why the SCPI port could not be listened on, in French (the system's own text would not be).
+std::string RaisonEcoute(ISSUEECOUTE issue, const std::string& adresse, uint16_t port, int erreur) {
+    if (issue == ISSUEECOUTE::AdresseInvalide)
+        return "« " + adresse + " » n'est pas une adresse IP (127.0.0.1, ::1, 0.0.0.0...)";
+    const std::string lieu = adresse + ", port " + std::to_string(port);
+    switch (issue) {
+        case ISSUEECOUTE::PortPris:
+            return lieu + " : déjà pris par un autre programme";
+        case ISSUEECOUTE::PortInterdit:
+            return lieu + " : refusé (un port sous 1024 demande les droits d'administrateur)";
+        case ISSUEECOUTE::AdresseAbsente:
+            return lieu + " : cette adresse n'est pas celle d'une interface de cette machine";
+        default:
+            return lieu + " : le système refuse d'y écouter (erreur " + std::to_string(erreur) +
+                   ")";
+    }
+}
+
 // --scpi: the port held open and the keypad locked while SCPI commands are served, until a
 // signal. The TCP port is taken before the serial one, so a port in use sends nothing.
 int ServeScpi(const OPTIONSRUN& o) {
@@ -316,9 +334,12 @@ int ServeScpi(const OPTIONSRUN& o) {
 
     SESSION s;
     CIBLESESSION cible(s, avecProgramme ? sequence.get() : nullptr);
-    SERVEURSCPI serveur(cible);
-    if (!serveur.Ecoute(o.adresseScpi, o.portScpi, erreur)) {
-        Message("serveur SCPI : " + erreur);
+    TRANSPORTSCPI serveur(cible);
+    serveur.RegleJournal([](const std::string& texte) { Message("serveur SCPI : " + texte); });
+    const ISSUEECOUTE ecoute = serveur.Ecoute(o.adresseScpi, o.portScpi);
+    if (ecoute != ISSUEECOUTE::Faite) {
+        Message("serveur SCPI : " +
+                RaisonEcoute(ecoute, o.adresseScpi, o.portScpi, serveur.ErreurEcoute()));
         return kStatutUsage;
     }
     if (!EstAdresseLocale(serveur.Adresse()))

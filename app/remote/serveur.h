@@ -1,8 +1,8 @@
-// The remote server of the running program: raw TCP, one SCPI line per message, up to
-// kClientsScpiMax clients, each with its own error queue. Every line runs on the window's own
-// thread, a few per pass of the event loop and at most one exchange with the supply per pass,
-// on the target it was given. The clients' sockets are plain descriptors watched by the event
-// loop, so that a client that closes its sending side still gets every answer.
+// The remote server of the running program: the shared SCPI transport (remote/transport.h)
+// driven from the window's event loop. Its descriptors are watched by QSocketNotifier, a
+// zero-time timer passes again while lines wait, and every line runs on the window's own
+// thread, a few per pass and at most one exchange with the supply per pass, on the target it
+// was given.
 #pragma once
 #include <QObject>
 #include <QString>
@@ -47,18 +47,10 @@ class ServeurScpi : public QObject {
 
   private:
     struct Prive;
-    struct Client;
-    struct Refus;
-    void Accepte(int fd);
-    void Refuse(int fd);
-    bool Lit(Client& c);
-    void Ecrit(Client& c);
-    void Ferme(Client& c);
-    void Termine(Client& c);
-    void PrevoitPasse();
     void Passe();
-    void TraiteClient(Client& c, bool sansEchange);
-    void Nettoie();
+    void PrevoitPasse();
+    void Suit();
+    void Oublie(int fd);
     Prive* d_;
 };
 

@@ -2,7 +2,6 @@
 // free port, the windows connected to the simulated supply.
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,8 +19,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fenetres.h"
@@ -135,11 +136,6 @@ class ClientBrut {
             return !ligne.empty();
         });
         return ligne.empty() ? "<rien>" : ligne;
-    }
-    // Bytes there to be read, without running the event loop.
-    bool APourLire() const {
-        int n = 0;
-        return ioctl(fd_, FIONREAD, &n) == 0 && n > 0;
     }
 
   private:
@@ -304,77 +300,18 @@ TEST_F(DistanceErreurs, ShortCircuitsAreAskedAndReported) {
     EXPECT_EQ(boxes.count(), 0u);
 }
 
-TEST_F(DistanceErreurs, EachClientHasItsOwnQueue) {
+// A zero-time timer, and an event posted from another thread as a click comes while an
+// exchange is under way, beside 400 setpoints wait one setpoint at most, also while another
+// client's queries keep coming: the server goes back to the event loop after each remote
+// exchange, whatever woke it.
+TEST_F(DistanceFlot, RemoteExchangesTakeTurnsWithThePanel) {
     Prepare();
-    ClientScpi un, deux;
-    Relie(un);
-    Relie(deux);
-    un.Execute("APPL A,20");
-    deux.Execute("FOO:BAR");
-    EXPECT_EQ(deux.CodeErreur(), -113);
-    EXPECT_EQ(deux.CodeErreur(), 0);
-    EXPECT_EQ(un.CodeErreur(), -222);
-    EXPECT_EQ(un.CodeErreur(), 0);
-}
-
-// A flood of junk from one client, and a query from another that comes meanwhile: the query is
-// answered after at most one batch of the flood, while most of the flood still waits.
-TEST_F(DistanceFlot, AFloodingClientDoesNotHoldBackAnother) {
-    Prepare();
-    ClientScpi flot;
-    Relie(flot);
+    ClientScpi mesures;
+    Relie(mesures);
     ClientBrut autre(Serveur->Port());
     ASSERT_TRUE(Pompe([] { return Serveur->NombreClients() == 2; }));
-    constexpr int kLignesFlot = 10000;
-    QByteArray lignes;
-    for (int i = 0; i < kLignesFlot; ++i) lignes += "JUNK:LINE " + QByteArray::number(i) + "\n";
-    flot.s.write(lignes);
-    flot.s.flush();
-    ASSERT_TRUE(Pompe([] { return Serveur->LignesExecutees() >= 200; }));
-
-    // What the server decided: how many lines ran from the moment the query was in the kernel
-    // to the moment its answer was, the loop turned one round at a time.
-    autre.Envoie("*IDN?\n");
-    const uint64_t arrivee = Serveur->LignesExecutees();
-    ASSERT_TRUE(Pompe([&] {
-        QCoreApplication::processEvents();
-        return autre.APourLire();
-    }));
-    const uint64_t depart = Serveur->LignesExecutees();
-    const std::string identite = autre.Ligne();
-    EXPECT_EQ(identite.rfind("Kalvor,Ondral,KALVOR 3,", 0), 0u) << identite;
-    // The query itself, and at most the flood's passes of the rounds it took.
-    EXPECT_LE(depart - arrivee, static_cast<uint64_t>(3 * kLignesParPasse + 1));
-    EXPECT_LT(depart, static_cast<uint64_t>(kLignesFlot));
-
-    // The flood runs to its end; its queue holds the first errors and then the overflow.
-    ASSERT_TRUE(Pompe([] { return Serveur->LignesExecutees() >= kLignesFlot + 1; }));
-    // The loop came back to the panel after every few lines of it.
-    EXPECT_GE(Serveur->Passes(), Serveur->LignesExecutees() / kLignesParPasse);
-    EXPECT_EQ(flot.Demande("SYST:ERR:COUN?"), std::to_string(kTailleFileErreurs));
-    EXPECT_TRUE(Commandes().empty());
-}
-
-// Lines that exchange take one exchange per pass: a query that needs none, from another client,
-// comes before most of a line of 128 measures; a zero-time timer (what a click on the panel waits
-// for) beside 400 setpoints waits one setpoint at most.
-TEST_F(DistanceFlot, RemoteExchangesTakeTurnsWithThePanelAndTheOtherClients) {
-    Prepare();
-    ClientScpi mesures, autre;
-    Relie(mesures);
-    Relie(autre);
-    std::string ligne = "MEAS? A";
-    for (int i = 1; i < 128; ++i) ligne += ";MEAS? A";
-    mesures.Envoie(ligne);
-    ASSERT_TRUE(Pompe([&] { return !Commandes().empty(); }));
-    const std::string identite = autre.Demande("*IDN?");
-    EXPECT_EQ(identite.rfind("Kalvor,Ondral,", 0), 0u) << identite;
-    EXPECT_LT(Commandes().size(), 64u);
-    std::string attendu = "+0.0";
-    for (int i = 1; i < 128; ++i) attendu += ";+0.0";
-    EXPECT_EQ(mesures.Ligne(), attendu);
-    EXPECT_EQ(Commandes().size(), 128u);
-
+    // At the line's own speed a setpoint's exchange is long enough to post into.
+    supply.with([](alimsim::Engine& e) { return e.faults().pace9600 = true; });
     OublieCommandes();
     std::string lignes;
     for (int i = 0; i < 400; ++i) lignes += i % 2 ? "APPL B,3.3\n" : "APPL B,3.4\n";
@@ -387,77 +324,38 @@ TEST_F(DistanceFlot, RemoteExchangesTakeTurnsWithThePanelAndTheOtherClients) {
     };
     ASSERT_TRUE(Pompe([&] { return consignes() > 0; }));
     int pire = 0;
-    for (int i = 0; i < 20; ++i) {
-        const int avant = consignes();
-        bool fait = false;
+    for (int i = 0; i < 40; ++i) {
+        std::atomic<int> avant{consignes()};
+        std::atomic<bool> fait{false};
         int pendant = 0;
-        QTimer::singleShot(0, [&] {
+        const auto mesure = [&] {
             pendant = consignes() - avant;
             fait = true;
-        });
-        ASSERT_TRUE(Pompe([&] { return fait; }));
-        pire = std::max(pire, pendant);
+        };
+        if (i % 2 == 0)
+            autre.Envoie("*IDN?\n");
+        else if (i % 4 == 1)
+            QTimer::singleShot(0, mesure);
+        std::thread poste;
+        if (i % 4 == 3)
+            poste = std::thread([&, i] {
+                // At phases spread over a setpoint's exchange.
+                std::this_thread::sleep_for(std::chrono::milliseconds(i % 25));
+                avant = consignes();
+                QMetaObject::invokeMethod(Form1, mesure, Qt::QueuedConnection);
+            });
+        if (i % 2 == 1) {
+            ASSERT_TRUE(Pompe([&] { return fait.load(); }));
+            pire = std::max(pire, pendant);
+        } else {
+            EXPECT_EQ(autre.Ligne().rfind("Kalvor,Ondral,", 0), 0u) << i;
+        }
+        if (poste.joinable()) poste.join();
     }
     EXPECT_LE(pire, 1);
     EXPECT_LT(consignes(), 400);
+    supply.with([](alimsim::Engine& e) { return e.faults().pace9600 = false; });
     EXPECT_EQ(mesures.Demande("SYST:ERR?"), "0,\"No error\"");
-}
-
-// A client that sends queries without reading the answers: the server holds them back once a
-// bounded amount waits for it, runs none of its lines meanwhile, and goes on as it reads.
-TEST_F(DistanceFlot, AClientThatDoesNotReadIsHeldBackNotBuffered) {
-    Prepare();
-    ClientScpi lent;
-    // It takes nothing more once this is full, as a client that does not read.
-    lent.s.setReadBufferSize(4096);
-    lent.s.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
-    Relie(lent);
-    // About 5 kB of answers per line of 170 queries.
-    std::string ligne = "*IDN?";
-    for (int i = 1; i < 170; ++i) ligne += ";*IDN?";
-    const std::string envoi = ligne + "\n";
-    int envoyees = 0;
-    qint64 attente = 0;  // the most the server held for this client
-    auto retenu = [&] {
-        attente = std::max(attente, Serveur->ReponsesEnAttente());
-        return Serveur->ReponsesEnAttente() > ServeurScpi::kReponsesEnAttenteMax;
-    };
-    // Enough lines to fill the kernel's buffers both ways, sent as the server takes them.
-    while (!retenu() && envoyees < 5000) {
-        for (int i = 0; i < 50; ++i) lent.s.write(envoi.c_str());
-        envoyees += 50;
-        Pompe([&] { return retenu() || lent.s.bytesToWrite() < 64 * 1024; }, 2000);
-    }
-    ASSERT_TRUE(retenu()) << envoyees << " lines sent, never held back";
-    // Whatever can still move moves: the kernel's buffers fill, and the server stops each time
-    // the answers waiting pass the bound.
-    uint64_t lignes = 0;
-    do {
-        lignes = Serveur->LignesExecutees();
-        Pompe(
-            [&] {
-                retenu();
-                return false;
-            },
-            100);
-    } while (Serveur->LignesExecutees() != lignes);
-    // One line's answers at most past the bound, and lines left waiting.
-    EXPECT_LE(attente, ServeurScpi::kReponsesEnAttenteMax + 8 * 1024);
-    EXPECT_LT(Serveur->LignesExecutees(), static_cast<uint64_t>(envoyees));
-
-    // Reading lets it go on, to its last line.
-    lent.s.setReadBufferSize(0);
-    int recues = 0;
-    ASSERT_TRUE(Pompe(
-        [&] {
-            while (lent.s.canReadLine()) {
-                lent.s.readLine();
-                ++recues;
-            }
-            return recues == envoyees;
-        },
-        30000))
-        << recues << " of " << envoyees;
 }
 
 TEST_F(DistanceBoite, NothingIsExchangedWhileABoxOrDialogWaits) {
@@ -973,87 +871,6 @@ TEST_F(DistanceServeur, StatusTextSaysWhenTheServerIsOpenToTheNetwork) {
     EXPECT_EQ(panneau->toolTip(), QString());
 }
 
-TEST_F(DistanceServeur, AFifthClientIsToldTheServerIsFullAndTheOthersGoOn) {
-    Prepare();
-    std::vector<std::unique_ptr<ClientScpi>> clients;
-    for (int i = 0; i < kClientsScpiMax; ++i) {
-        clients.push_back(std::make_unique<ClientScpi>());
-        Relie(*clients.back());
-    }
-    // As a lab tool opens and asks at once: its query's read gets the reason, then a clean end.
-    ClientBrut cinquieme(Serveur->Port());
-    ASSERT_TRUE(cinquieme.Connecte());
-    cinquieme.Envoie("*IDN?\n");
-    EXPECT_EQ(cinquieme.Ligne() + "\n", LigneServeurPlein());
-    EXPECT_EQ(cinquieme.Ligne(), "<fin>");
-    EXPECT_EQ(Serveur->Refuses(), 1u);
-    EXPECT_EQ(Serveur->NombreClients(), kClientsScpiMax);
-    for (auto& c : clients) EXPECT_EQ(c->Demande("*OPC?"), "1");
-
-    // A client that leaves and one that comes at once, both waiting when the loop looks: the
-    // newcomer gets the place.
-    {
-        ClientBrut part(Serveur->Port());
-        ASSERT_TRUE(Pompe([] { return Serveur->Refuses() == 2; }));
-    }
-    clients.front()->s.abort();
-    clients.erase(clients.begin());
-    ClientBrut remplacant(Serveur->Port());
-    remplacant.Envoie("*OPC?\n");
-    EXPECT_EQ(remplacant.Ligne(), "1");
-    EXPECT_EQ(Serveur->Refuses(), 2u);
-}
-
-TEST_F(DistanceServeur, TheClientSilentLongestGivesUpItsPlaceAfterTheBound) {
-    Prepare();
-    int64_t maintenant = 5000000;
-    Serveur->RegleHorloge([&] { return maintenant; });
-    std::vector<std::unique_ptr<ClientScpi>> clients;
-    for (int i = 0; i < kClientsScpiMax; ++i) {
-        clients.push_back(std::make_unique<ClientScpi>());
-        Relie(*clients.back());
-        maintenant += 1000;
-    }
-    // Client 0 speaks later: client 1, connected at 5 001 000, is the one silent longest.
-    EXPECT_EQ(clients[0]->Demande("*OPC?"), "1");
-    maintenant = 5001000 + kSilenceMaxClientMs - 1;
-    {
-        ClientBrut tot(Serveur->Port());
-        EXPECT_EQ(tot.Ligne() + "\n", LigneServeurPlein());
-    }
-    maintenant += 1;
-    ClientBrut nouveau(Serveur->Port());
-    nouveau.Envoie("*OPC?\n");
-    EXPECT_EQ(nouveau.Ligne(), "1");
-    EXPECT_TRUE(Pompe([&] { return clients[1]->s.state() == QAbstractSocket::UnconnectedState; }));
-    for (int i : {0, 2, 3}) EXPECT_EQ(clients[i]->Demande("*OPC?"), "1") << i;
-    EXPECT_EQ(Serveur->NombreClients(), kClientsScpiMax);
-    EXPECT_EQ(Serveur->Refuses(), 1u);
-}
-
-// `printf '...' | nc -N`, socat, a Python send and shutdown: every answer, each time, then the
-// server's own clean close.
-TEST_F(DistanceServeur, ClientsThatSendAndCloseAtOnceGetEveryAnswer) {
-    Prepare();
-    for (int tour = 0; tour < 20; ++tour) {
-        SCOPED_TRACE(tour);
-        ClientBrut c(Serveur->Port());
-        ASSERT_TRUE(c.Connecte());
-        // Taken in before it sends, or sending before the server has even seen it.
-        if (tour % 2 == 0) {
-            ASSERT_TRUE(Pompe([] { return Serveur->NombreClients() == 1; }));
-        }
-        c.Envoie("*IDN?\nAPPL? B\nMEAS? B\nAPPL C,1\n");
-        c.FinEnvoi();
-        EXPECT_EQ(c.Ligne().rfind("Kalvor,Ondral,", 0), 0u);
-        EXPECT_EQ(c.Ligne(), "+2.0");
-        EXPECT_EQ(c.Ligne(), "+2.0");
-        EXPECT_EQ(c.Ligne(), "<fin>");
-        ASSERT_TRUE(Pompe([] { return Serveur->NombreClients() == 0; }));
-    }
-    EXPECT_TRUE(Recu("C+0a"));
-}
-
 namespace {
 
 // The Qt warnings and errors given while it lives, which would reach the user's terminal.
@@ -1112,18 +929,6 @@ TEST_F(DistanceServeur, AClientLeavingWhileItsLineRunsGivesNoQtWarning) {
         EXPECT_EQ(suivant.rfind("Kalvor,Ondral,", 0), 0u) << suivant;
         EXPECT_EQ(messages.Recus(), Cmds{});
     }
-}
-
-TEST_F(DistanceServeur, LinesSentJustBeforeLeavingStillRun) {
-    Prepare();
-    ClientScpi c;
-    Relie(c);
-    c.s.write("APPL B,3.3\nAPPL C,-1\n");
-    c.s.disconnectFromHost();
-    ASSERT_TRUE(Pompe([&] { return Recu("C-0a"); }));
-    EXPECT_TRUE(Recu("B+21"));
-    ASSERT_TRUE(Pompe([] { return Serveur->NombreClients() == 0; }));
-    EXPECT_EQ(Form1->EtatAlim.SortieB.Valeur, 33u);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // ondral-run --scpi end to end: the real program on a simulated supply over a pseudo-terminal,
-// lab tools' side played by plain TCP clients; and the server's turns, pass by pass, in process.
+// lab tools' side played by plain TCP clients; and its target in process. The server's own
+// behaviour is the transport's, tested in tests/remote.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -22,11 +23,11 @@
 #include <thread>
 #include <vector>
 
+#include "../client_tcp.h"
 #include "alimsim/server.h"
 #include "ciblesession.h"
 #include "fichiers_test.h"
 #include "link/session.h"
-#include "serveurscpi.h"
 #include "system/clock.h"
 
 namespace fs = std::filesystem;
@@ -51,64 +52,6 @@ std::size_t Occurrences(const std::string& texte, const std::string& motif) {
         ++n;
     return n;
 }
-
-// A lab tool's connection: lines out, answer lines back.
-class ClientTcp {
-  public:
-    explicit ClientTcp(uint16_t port, int tampon = 0) {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (tampon > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &tampon, sizeof tampon);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connecte_ = connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    }
-    ~ClientTcp() { close(fd_); }
-    ClientTcp(const ClientTcp&) = delete;
-    ClientTcp& operator=(const ClientTcp&) = delete;
-
-    bool Connecte() const { return connecte_; }
-    int Fd() const { return fd_; }
-    bool Envoie(const std::string& texte) {
-        return send(fd_, texte.data(), texte.size(), MSG_NOSIGNAL) ==
-               static_cast<ssize_t>(texte.size());
-    }
-    // The next answer line without its LF; "<fermé>" when the server closed, "<rien>" when
-    // nothing came within the guard.
-    std::string Ligne(int gardeMs = kGardeMs) {
-        const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(gardeMs);
-        for (;;) {
-            const std::size_t lf = recu_.find('\n');
-            if (lf != std::string::npos) {
-                std::string ligne = recu_.substr(0, lf);
-                recu_.erase(0, lf + 1);
-                return ligne;
-            }
-            const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(
-                fin - std::chrono::steady_clock::now());
-            pollfd p{fd_, POLLIN, 0};
-            if (reste.count() <= 0 || poll(&p, 1, static_cast<int>(reste.count())) <= 0)
-                return "<rien>";
-            char octets[4096];
-            const ssize_t n = recv(fd_, octets, sizeof octets, 0);
-            if (n <= 0) return "<fermé>";
-            recu_.append(octets, static_cast<std::size_t>(n));
-        }
-    }
-    std::string Requete(const std::string& ligne) {
-        if (!Envoie(ligne + "\n")) return "<envoi impossible>";
-        return Ligne();
-    }
-    // The first number of SYSTem:ERRor?'s answer.
-    int Erreur() { return std::atoi(Requete("SYST:ERR?").c_str()); }
-    void FinEnvoi() { shutdown(fd_, SHUT_WR); }
-
-  private:
-    int fd_ = -1;
-    bool connecte_ = false;
-    std::string recu_;
-};
 
 class RunScpi : public ::testing::Test {
   protected:
@@ -210,7 +153,6 @@ class RunScpi : public ::testing::Test {
 };
 
 class RunScpiConsignes : public RunScpi {};
-class RunScpiClients : public RunScpi {};
 class RunScpiProgramme : public RunScpi {};
 class RunScpiArret : public RunScpi {};
 class RunScpiPerte : public RunScpi {};
@@ -293,68 +235,6 @@ TEST_F(RunScpiConsignes, KeypadLockFollowsTheCommands) {
     EXPECT_EQ(c.Requete("SYST:KLOC?"), "1");
     EXPECT_TRUE(Verrouille());
     EXPECT_EQ(c.Erreur(), 0);
-}
-
-TEST_F(RunScpiClients, EachClientHasItsOwnErrorQueue) {
-    const uint16_t port = LanceServeur();
-    ASSERT_NE(port, 0) << Erreur();
-    ClientTcp un(port), deux(port);
-    ASSERT_TRUE(un.Envoie("APPL A,-1.0\n"));
-    EXPECT_EQ(deux.Erreur(), 0);
-    EXPECT_EQ(un.Erreur(), -222);
-    EXPECT_EQ(un.Erreur(), 0);
-}
-
-TEST_F(RunScpiClients, AFifthClientIsToldTheServerIsFullAndTheFourGoOn) {
-    const uint16_t port = LanceServeur();
-    ASSERT_NE(port, 0) << Erreur();
-    std::vector<std::unique_ptr<ClientTcp>> clients;
-    for (int i = 0; i < kClientsScpiMax; ++i) {
-        clients.push_back(std::make_unique<ClientTcp>(port));
-        EXPECT_NE(clients.back()->Requete("*IDN?").find("KALVOR"), std::string::npos) << i;
-    }
-    // As a lab tool opens and asks at once: its query's read gets the reason, then the end.
-    ClientTcp cinquieme(port);
-    ASSERT_TRUE(cinquieme.Connecte());
-    EXPECT_EQ(cinquieme.Requete("*IDN?") + "\n", LigneServeurPlein());
-    EXPECT_EQ(cinquieme.Ligne(), "<fermé>");
-    for (auto& c : clients) EXPECT_NE(c->Requete("*IDN?").find("KALVOR"), std::string::npos);
-    // A slot freed is taken again at once: the close is seen before the newcomer is judged.
-    clients.pop_back();
-    ClientTcp suivant(port);
-    EXPECT_NE(suivant.Requete("*IDN?").find("KALVOR"), std::string::npos);
-}
-
-// `printf '*IDN?\n...' | nc -N`, in turns: every answer, each time, then the server's close.
-TEST_F(RunScpiClients, ClientsThatSendAndCloseAtOnceGetEveryAnswer) {
-    const uint16_t port = LanceServeur();
-    ASSERT_NE(port, 0) << Erreur();
-    for (int tour = 0; tour < 20; ++tour) {
-        SCOPED_TRACE(tour);
-        ClientTcp c(port);
-        ASSERT_TRUE(c.Envoie("*IDN?\nAPPL? B\nMEAS? B\n"));
-        c.FinEnvoi();
-        EXPECT_NE(c.Ligne().find("KALVOR"), std::string::npos);
-        EXPECT_EQ(c.Ligne(), "+2.0");
-        EXPECT_EQ(c.Ligne(), "+2.0");
-        EXPECT_EQ(c.Ligne(), "<fermé>");
-    }
-}
-
-TEST_F(RunScpiClients, ClosedSendingSideStillRunsWholeLinesOnly) {
-    const uint16_t port = LanceServeur();
-    ASSERT_NE(port, 0) << Erreur();
-    supply.clearLog();
-    {
-        ClientTcp c(port);
-        // `printf '...' | nc`: the lines, then the end of what it sends; an unended last line
-        // may be a cut one and is not run.
-        ASSERT_TRUE(c.Envoie("APPL B,4.0\nMEAS? B\nAPPL C,5.0"));
-        c.FinEnvoi();
-        EXPECT_EQ(c.Ligne(), "+4.0");
-        EXPECT_EQ(c.Ligne(), "<fermé>");
-    }
-    EXPECT_EQ(Consignes(), (std::vector<std::string>{"B+28"}));
 }
 
 // A sequence of three events 0.2 s apart, A, B, C.
@@ -573,246 +453,7 @@ TEST_F(RunScpiOptions, LoopbackInAnyNumericFormIsListenedOnAndJudgedAsSuch) {
     }
 }
 
-TEST(RunScpiAdresse, LocalIsJudgedOnWhatTheAddressMeans) {
-    const struct {
-        const char* adresse;
-        bool locale;
-    } cas[] = {
-        {"127.0.0.1", true},
-        {"127.1", true},
-        {"127.255.0.3", true},
-        {"::1", true},
-        {"::ffff:127.0.0.1", true},
-        {"0.0.0.0", false},
-        {"::", false},
-        {"128.0.0.1", false},
-        {"::ffff:10.0.0.1", false},
-        {"10.0.0.1", false},
-        {"localhost", false},
-        {"", false},
-    };
-    for (const auto& k : cas) EXPECT_EQ(EstAdresseLocale(k.adresse), k.locale) << k.adresse;
-}
-
-// The server in process, pass by pass, on the simulated supply.
-class RunScpiServeur : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_TRUE(supply.start());
-        setenv("ONDRAL_COM1", supply.devicePath().c_str(), 1);
-        ASSERT_EQ(OuvreSession(session, "Com1:"), kFait);
-        ASSERT_TRUE(serveur.Ecoute("127.0.0.1", 0, erreur)) << erreur;
-    }
-    void TearDown() override {
-        serveur.Ferme();
-        FermeSession(session);
-        supply.stop();
-    }
-    // Passes until `n` clients are in, within a bound of passes.
-    bool AttendClients(int n) {
-        for (int i = 0; i < 1000 && serveur.NombreClients() != n; ++i)
-            static_cast<void>(serveur.Passe(kGardeMs));
-        return serveur.NombreClients() == n;
-    }
-
-    alimsim::PtyServer supply;
-    SESSION session;
-    CIBLESESSION cible{session, nullptr};
-    SERVEURSCPI serveur{cible};
-    std::string erreur;
-};
-
-// As much of `reste` as the socket takes now, without waiting.
-void Pousse(int fd, std::string& reste) {
-    while (!reste.empty()) {
-        const ssize_t n = send(fd, reste.data(), reste.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n <= 0) return;
-        reste.erase(0, static_cast<std::size_t>(n));
-    }
-}
-
-TEST_F(RunScpiServeur, AFloodingClientDoesNotStarveAnother) {
-    constexpr int kLignes = 10000;
-    ClientTcp inonde(serveur.Port());
-    ASSERT_TRUE(AttendClients(1));
-    ClientTcp autre(serveur.Port());
-    ASSERT_TRUE(AttendClients(2));  // slots 0 and 1, in that order
-    std::string flot;
-    for (int i = 0; i < kLignes; ++i) flot += "GARBAGE:NONSENSE " + std::to_string(i) + "\n";
-    int lignesInonde = 0, plusLongues = 0;
-    bool demande = false, servi = false;
-    for (int passe = 0; passe < 100000 && lignesInonde < kLignes; ++passe) {
-        Pousse(inonde.Fd(), flot);
-        if (!demande && lignesInonde >= 100) demande = autre.Envoie("*IDN?\n");
-        const BILANPASSE b = serveur.Passe(demande && !servi ? kGardeMs : 0);
-        if (b.lignes[0] > kLignesParPasse) ++plusLongues;
-        lignesInonde += b.lignes[0];
-        if (b.lignes[1] > 0) {
-            ASSERT_FALSE(servi);
-            servi = true;
-            // Run in the very pass that read it, while the flood still waits its turns.
-            EXPECT_TRUE(b.lu[1]);
-            EXPECT_LT(lignesInonde, kLignes - 100);
-        }
-    }
-    EXPECT_TRUE(servi);
-    EXPECT_EQ(plusLongues, 0);  // the flooder's own turns are bounded too
-    EXPECT_EQ(lignesInonde, kLignes);
-    EXPECT_NE(autre.Ligne().find("KALVOR"), std::string::npos);
-    // The flood's errors are its own; the flooder is still served.
-    ASSERT_TRUE(inonde.Envoie("*IDN?\n"));
-    for (int i = 0; i < 100; ++i) static_cast<void>(serveur.Passe(i == 0 ? kGardeMs : 0));
-    EXPECT_NE(inonde.Ligne().find("KALVOR"), std::string::npos);
-    ASSERT_TRUE(autre.Envoie("SYST:ERR?\n"));
-    for (int i = 0; i < 100; ++i) static_cast<void>(serveur.Passe(i == 0 ? kGardeMs : 0));
-    EXPECT_EQ(std::atoi(autre.Ligne().c_str()), 0);
-}
-
-TEST_F(RunScpiServeur, AClientThatNeverReadsIsDroppedAndTheOtherGoesOn) {
-    ClientTcp sourd(serveur.Port(), 4096);
-    ASSERT_TRUE(AttendClients(1));
-    ClientTcp autre(serveur.Port());
-    ASSERT_TRUE(AttendClients(2));
-    std::string flot;
-    int passes = 0;
-    for (; passes < 200000 && serveur.NombreClients() == 2; ++passes) {
-        if (flot.size() < 4096)
-            for (int i = 0; i < 256; ++i) flot += "*IDN?\n";
-        Pousse(sourd.Fd(), flot);
-        static_cast<void>(serveur.Passe(0));
-    }
-    ASSERT_EQ(serveur.NombreClients(), 1);
-    ASSERT_TRUE(autre.Envoie("*IDN?\n"));
-    for (int i = 0; i < 100; ++i) static_cast<void>(serveur.Passe(i == 0 ? kGardeMs : 0));
-    EXPECT_NE(autre.Ligne().find("KALVOR"), std::string::npos);
-}
-
 }  // namespace
-
-namespace {
-
-// A client in this process, read without waiting: whether the server closed it cleanly (end of
-// stream, not a reset) after what it received.
-bool FermeProprement(int fd, std::string& recu) {
-    for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, kGardeMs) <= 0) return false;
-        char octets[256];
-        const ssize_t n = recv(fd, octets, sizeof octets, 0);
-        if (n == 0) return true;
-        if (n < 0) return false;
-        recu.append(octets, static_cast<std::size_t>(n));
-    }
-}
-
-}  // namespace
-
-TEST_F(RunScpiServeur, ACloseAndANewcomerInOnePassGiveTheSlotToTheNewcomer) {
-    std::vector<std::unique_ptr<ClientTcp>> clients;
-    for (int i = 0; i < kClientsScpiMax; ++i) {
-        clients.push_back(std::make_unique<ClientTcp>(serveur.Port()));
-        ASSERT_TRUE(AttendClients(i + 1));
-    }
-    // Both are waiting when the pass looks: the leaver's close and the newcomer's connection.
-    clients[1].reset();
-    ClientTcp nouveau(serveur.Port());
-    ASSERT_TRUE(nouveau.Envoie("*IDN?\n"));
-    const BILANPASSE b = serveur.Passe(kGardeMs);
-    EXPECT_EQ(b.refuses, 0);
-    EXPECT_EQ(serveur.NombreClients(), kClientsScpiMax);
-    for (int i = 0; i < 10; ++i) static_cast<void>(serveur.Passe(0));
-    EXPECT_NE(nouveau.Ligne().find("KALVOR"), std::string::npos);
-}
-
-TEST_F(RunScpiServeur, TheFifthGetsOneLineAndACleanCloseUnlessAClientIsSilentLongEnough) {
-    int64_t maintenant = 1000000;
-    serveur.RegleHorloge([&] { return maintenant; });
-    std::vector<std::unique_ptr<ClientTcp>> clients;
-    for (int i = 0; i < kClientsScpiMax; ++i) {
-        clients.push_back(std::make_unique<ClientTcp>(serveur.Port()));
-        ASSERT_TRUE(AttendClients(i + 1));
-        maintenant += 1000;  // connected 1 s apart
-    }
-    // Client 0 speaks later, so client 1 is the one silent longest.
-    ASSERT_TRUE(clients[0]->Envoie("*OPC?\n"));
-    for (int i = 0; i < 10; ++i) static_cast<void>(serveur.Passe(i == 0 ? kGardeMs : 0));
-    ASSERT_EQ(clients[0]->Ligne(), "1");
-    maintenant = 1000000 + 1000 + kSilenceMaxClientMs - 1;
-
-    // A fifth that sends at once, one millisecond short of client 1's bound: the line, then an
-    // end of stream (its query read and dropped, never a reset).
-    {
-        ClientTcp cinquieme(serveur.Port());
-        ASSERT_TRUE(cinquieme.Envoie("*IDN?\n"));
-        int refuses = 0;
-        for (int i = 0; i < 10 && refuses == 0; ++i) refuses = serveur.Passe(kGardeMs).refuses;
-        EXPECT_EQ(refuses, 1);
-        std::string recu;
-        EXPECT_TRUE(FermeProprement(cinquieme.Fd(), recu));
-        EXPECT_EQ(recu, LigneServeurPlein());
-        EXPECT_EQ(serveur.NombreClients(), kClientsScpiMax);
-    }
-    // At the bound, client 1 gives up its slot and the newcomer is served there.
-    maintenant += 1;
-    ClientTcp sixieme(serveur.Port());
-    ASSERT_TRUE(sixieme.Envoie("*IDN?\n"));
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(serveur.Passe(i == 0 ? kGardeMs : 0).refuses, 0);
-    EXPECT_NE(sixieme.Ligne().find("KALVOR"), std::string::npos);
-    EXPECT_EQ(clients[1]->Ligne(), "<fermé>");
-    EXPECT_EQ(serveur.NombreClients(), kClientsScpiMax);
-    // The other three keep theirs.
-    for (int i : {0, 2, 3}) ASSERT_TRUE(clients[i]->Envoie("*OPC?\n"));
-    for (int i = 0; i < 10; ++i) static_cast<void>(serveur.Passe(i == 0 ? kGardeMs : 0));
-    for (int i : {0, 2, 3}) EXPECT_EQ(clients[i]->Ligne(), "1") << i;
-}
-
-// One line of 128 measures is 128 passes of one exchange each, shared in turn with another
-// client's measures: one remote exchange per pass in all. A query that needs none, from a third
-// client, is answered in the first pass that reads it.
-TEST_F(RunScpiServeur, OneRemoteExchangePerPassInTurn) {
-    ClientTcp mesures(serveur.Port());
-    ASSERT_TRUE(AttendClients(1));
-    ClientTcp autre(serveur.Port());
-    ASSERT_TRUE(AttendClients(2));
-    ClientTcp seize(serveur.Port());
-    ASSERT_TRUE(AttendClients(3));
-    auto ligne = [](int n) {
-        std::string l = "MEAS? A";
-        for (int i = 1; i < n; ++i) l += ";MEAS? A";
-        return l;
-    };
-    ASSERT_TRUE(mesures.Envoie(ligne(128) + "\n" + ligne(128) + "\n"));
-    ASSERT_TRUE(seize.Envoie(ligne(16) + "\n"));
-    int echanges = 0, passes = 0, fin16 = -1;
-    bool demande = false, servi = false;
-    while (echanges < 256 + 16 && passes < 1000) {
-        if (passes == 10) demande = autre.Envoie("*IDN?\n");
-        const BILANPASSE b = serveur.Passe(demande && !servi ? kGardeMs : 0);
-        ++passes;
-        EXPECT_LE(b.echanges[0] + b.echanges[1] + b.echanges[2], 1) << passes;
-        echanges += b.echanges[0] + b.echanges[2];
-        if (b.lignes[2] > 0) fin16 = passes;
-        if (b.lignes[1] > 0) {
-            servi = true;
-            EXPECT_LT(echanges, 20);
-        }
-    }
-    EXPECT_TRUE(servi);
-    EXPECT_EQ(echanges, 256 + 16);
-    // In turn: the short line is done in about twice its own length of passes.
-    EXPECT_GT(fin16, 0);
-    EXPECT_LE(fin16, 2 * 16 + 2);
-    EXPECT_NE(autre.Ligne().find("KALVOR"), std::string::npos);
-    // The answers of each line come joined as one, once it is done.
-    auto valeurs = [](int n) {
-        std::string v = "+0.0";
-        for (int i = 1; i < n; ++i) v += ";+0.0";
-        return v;
-    };
-    EXPECT_EQ(seize.Ligne(), valeurs(16));
-    EXPECT_EQ(mesures.Ligne(), valeurs(128));
-    EXPECT_EQ(mesures.Ligne(), valeurs(128));
-}
 
 // A program's step that is due goes out before a remote command's exchange.
 TEST(RunScpiProgrammeServeur, ADueStepGoesBeforeARemoteExchange) {
@@ -846,25 +487,6 @@ TEST(RunScpiProgrammeServeur, ADueStepGoesBeforeARemoteExchange) {
     EXPECT_EQ(c.front(), "B+1e");
     EXPECT_EQ(ExecuteLigne(client, "PROG:LINE?", cible), "1\n");
 
-    // Through the server: while the next step is due, a pass gives no client an exchange (the
-    // loop applies the step after it), and the one after gives it.
-    SERVEURSCPI serveur(cible);
-    ASSERT_TRUE(serveur.Ecoute("127.0.0.1", 0, erreur)) << erreur;
-    while (MonotonicMs() < cible.Echeance())
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    supply.clearLog();
-    ClientTcp distant(serveur.Port());
-    ASSERT_TRUE(distant.Envoie("*OPC?;MEAS? C\n"));
-    for (int i = 0; i < 10; ++i) {
-        const BILANPASSE b = serveur.Passe(i == 0 ? kGardeMs : 0);
-        EXPECT_EQ(b.echanges[0], 0);
-    }
-    EXPECT_TRUE(supply.commands().empty());
-    cible.AvanceProgramme();
-    EXPECT_EQ(serveur.Passe(0).echanges[0], 1);
-    EXPECT_EQ(distant.Ligne(), "1;+0.0");
-    EXPECT_EQ(supply.commands(), (std::vector<std::string>{"B+28", "B?", "C?"}));
-    serveur.Ferme();
     FermeSession(session);
     supply.stop();
 }
