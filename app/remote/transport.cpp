@@ -322,6 +322,11 @@ void TRANSPORTSCPI::Lit(int i, BILANPASSE* bilan) {
     if (!c.VeutLire()) return;
     const ssize_t n = recv(c.fd, c.entree + c.fin, sizeof c.entree - c.fin, MSG_DONTWAIT);
     if (n > 0) {
+        // The ACK goes now, not after the delayed-ACK timer: a client with Nagle on (PyVISA's
+        // default) holds its next line until its last one is acknowledged, and a line with no
+        // answer carries none. The kernel leaves quick mode by itself, so once per read.
+        int oui = 1;
+        setsockopt(c.fd, IPPROTO_TCP, TCP_QUICKACK, &oui, sizeof oui);
         c.fin += static_cast<uint32_t>(n);
         c.derniereMs = horloge_();
         if (bilan != nullptr) bilan->lu[i] = true;

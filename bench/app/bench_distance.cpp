@@ -1,14 +1,15 @@
 // The remote server beside a flood: a client's *IDN? answered alone and while another client
 // sends junk lines as fast as the server takes them; how late the event loop runs a zero-time
-// timer meanwhile (what a click on the panel waits for); a remote setpoint to its answer against
-// the supply paced at 9600 baud, over the line time of its exchanges and beside the same
-// setpoint from a step key; *IDN? round trips per second; the program's CPU while connected and
-// idle, the server off and then on with four silent clients, in turns. Then, paced at 9600 baud:
-// the 30-event program of 0.1 s quiet and beside a client sending lines of 128 measures, with
-// *IDN? from another client meanwhile; a step key press beside 400 queued remote setpoints. The
-// clients are in this process, on the loopback. --runs N rounds (default 5); --cpu-runs N pairs of
-// CPU windows of
-// --cpu-seconds S (default 3 of 20 s).
+// timer meanwhile (what a click on the panel waits for); a default PyVISA client's VOLT + MEAS?
+// pair against a raw socket's without Nagle (a Python script, paire_pyvisa.py); a remote
+// setpoint to its answer against the supply paced at 9600 baud, over the line time of its
+// exchanges and beside the same setpoint from a step key; *IDN? round trips per second; the
+// program's CPU while connected and idle, the server off and then on with four silent clients,
+// in turns. Then, paced at 9600 baud: the 30-event program of 0.1 s quiet and beside a client
+// sending lines of 128 measures, with *IDN? from another client meanwhile; a step key press
+// beside 400 queued remote setpoints. The clients are in this process, on the loopback, but for
+// the script. --runs N rounds (default 5); --cpu-runs N pairs of CPU windows of --cpu-seconds S
+// (default 3 of 20 s).
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -20,7 +21,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QProcess>
 #include <QPushButton>
+#include <QStringList>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QToolButton>
@@ -45,6 +48,7 @@ namespace {
 constexpr int kQuestions = 200;
 constexpr int kRetards = 200;
 constexpr int kConsignes = 40;
+constexpr int kPaires = 100;
 constexpr int kGardeMs = 5000;
 constexpr int kClientsMuets = 4;
 // A setpoint (5 characters, 5 echoes, "Ok>") and its read-back (3, 3 echoes, "+xx>"),
@@ -113,6 +117,33 @@ class Flot {
     QTimer minuterie_;
     bool actif_ = false;
 };
+
+// A setpoint and its read-back (VOLT then MEAS?) from a default PyVISA client (Nagle on) and
+// from a raw socket with TCP_NODELAY, in turns, by the script paire_pyvisa.py in Debian's
+// Python, the window's loop serving meanwhile; false when the script failed.
+bool PairesPyvisa(std::vector<double>& pyvisa, std::vector<double>& brut) {
+    QProcess script;
+    script.start(QStringLiteral("/usr/bin/python3"),
+                 {QString::fromUtf8(PAIRE_PYVISA), QString::number(Serveur->Port()),
+                  QString::number(kPaires)});
+    if (!RunEventsUntil([&] { return script.state() == QProcess::NotRunning; }, 6 * kGardeMs, 1)) {
+        script.kill();
+        script.waitForFinished();
+        std::fprintf(stderr, "paire_pyvisa.py did not end\n");
+        return false;
+    }
+    if (script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0) {
+        std::fprintf(stderr, "paire_pyvisa.py ended with status %d: %s\n", script.exitCode(),
+                     script.readAllStandardError().constData());
+        return false;
+    }
+    for (const QByteArray& ligne : script.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> champs = ligne.split(' ');
+        if (champs.size() != 2) continue;
+        (champs[0] == "pyvisa" ? pyvisa : brut).push_back(champs[1].toDouble());
+    }
+    return pyvisa.size() == kPaires && brut.size() == kPaires;
+}
 
 // How late a zero-time timer runs, posted now and again while the loop serves.
 std::vector<double> Retards() {
@@ -325,6 +356,20 @@ int main(int argc, char** argv) {
                b.max);
         Figure("remote.loop_flood_worst", "zero-time timer during a flood, worst", "ms", "<20",
                r.max);
+
+        // A script's setpoint and read-back: PyVISA as it comes against a raw socket without
+        // Nagle, the supply unpaced so that the transport's share shows.
+        std::vector<double> pyvisa, brut;
+        if (!PairesPyvisa(pyvisa, brut)) return 1;
+        const Summary pv = Summarize(pyvisa), br = Summarize(brut);
+        std::printf(
+            "VOLT + MEAS?, %d pairs each: default PyVISA median %.3f ms (%.3f .. %.3f), raw "
+            "socket with TCP_NODELAY median %.3f ms (%.3f .. %.3f)\n",
+            kPaires, pv.median, pv.min, pv.max, br.median, br.min, br.max);
+        Figure("remote.pyvisa_pair_over_raw",
+               "VOLT + MEAS?, default PyVISA over a raw socket with TCP_NODELAY", "ms", "<=2",
+               pv.median - br.median);
+        Figure("remote.pyvisa_pair", "VOLT + MEAS?, default PyVISA", "ms", "-", pv.median);
 
         // A remote setpoint against the same setpoint from a key, both at the line's speed.
         program.supply.with([](alimsim::Engine& e) { return e.faults().pace9600 = true; });

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -217,6 +218,35 @@ TEST_F(TransportClients, EachClientHasItsOwnErrorQueue) {
     EXPECT_EQ(Erreur(deux), 0);
     EXPECT_EQ(Erreur(un), -222);
     EXPECT_EQ(Erreur(un), 0);
+}
+
+// A client with Nagle on (PyVISA's default) sends a line with no answer, then its query: the query
+// leaves only once the first line is acknowledged. The server's end of each client answers
+// without coalescing, and after each read acknowledges at once, also once query and answer have
+// put the connection in the kernel's interactive mode, where the ACK would otherwise wait for
+// the delayed-ACK timer.
+TEST_F(TransportClients, EveryReadIsAcknowledgedAtOnceAndAnswersAreNotCoalesced) {
+    ClientTcp c(serveur.Port());
+    ASSERT_TRUE(AttendClients(1));
+    DESCRIPTEURSCPI d[TRANSPORTSCPI::kDescripteursMax];
+    ASSERT_EQ(serveur.Descripteurs(d), 2);
+    const int fd = d[1].fd;
+    const auto option = [fd](int nom) {
+        int v = -1;
+        socklen_t n = sizeof v;
+        return getsockopt(fd, IPPROTO_TCP, nom, &v, &n) == 0 ? v : -1;
+    };
+    EXPECT_EQ(option(TCP_NODELAY), 1);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(Identite(Requete(c, "*IDN?")));
+    for (const char* ligne : {"*CLS", "*ESE 0"}) {
+        const uint64_t avant = serveur.LignesExecutees();
+        ASSERT_TRUE(c.Envoie(std::string(ligne) + "\n"));
+        for (int i = 0; i < 1000 && serveur.LignesExecutees() == avant; ++i)
+            static_cast<void>(serveur.Passe(kGardeMs));
+        ASSERT_GT(serveur.LignesExecutees(), avant);
+        EXPECT_EQ(option(TCP_QUICKACK), 1) << ligne;
+    }
+    EXPECT_EQ(option(TCP_NODELAY), 1);
 }
 
 // As a lab tool opens and asks at once: its query's read gets the reason, then a clean end; the
