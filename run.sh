@@ -10,7 +10,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   exit 1
 fi
 
-ondral_install
+ondral_install "${ONDRAL_DRIVER_PACKAGES[@]}"
 ondral_build
 
 # The program's own working folder: confcom.dat is written there and kept between runs.

@@ -24,6 +24,8 @@ case "${1:-}" in
 esac
 
 ondral_install "${ONDRAL_TEST_PACKAGES[@]}"
+ondral_install "${ONDRAL_OPTIONAL_TEST_PACKAGES[@]}" ||
+  echo "Not installed: ${ONDRAL_OPTIONAL_TEST_PACKAGES[*]}; the tests that use them are skipped." >&2
 ondral_build "${options[@]}"
 cd "$ONDRAL_BUILD"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 300

@@ -30,7 +30,7 @@ for a in "$@"; do
 done
 
 if [ "$build" = 1 ]; then
-  ondral_install || exit 1
+  ondral_install "${ONDRAL_DRIVER_PACKAGES[@]}" || exit 1  # PyVISA for bench_distance's pair
   ondral_build || exit 1
 fi
 

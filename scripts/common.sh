@@ -5,8 +5,13 @@ ONDRAL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ONDRAL_BUILD="${ONDRAL_BUILD:-$ONDRAL_ROOT/build}"
 ONDRAL_PACKAGES=(g++ cmake ninja-build qt6-base-dev libqcustomplot-dev libjpeg62-turbo-dev
                  qt6-translations-l10n libgtest-dev libgmock-dev libbenchmark-dev)
-# What only the tests need: the remote control's PyVISA client (tests/app/distance_pyvisa.sh).
-ONDRAL_TEST_PACKAGES=(python3-pyvisa python3-pyvisa-py)
+# What a lab script needs to drive the program: PyVISA and the PyMeasure driver
+# (scripts/client_pyvisa.py, scripts/ondral_pymeasure.py); run.sh installs them too.
+ONDRAL_DRIVER_PACKAGES=(python3-pyvisa python3-pyvisa-py python3-pymeasure)
+# What only the tests need: the clients above (tests/app/distance_pyvisa.sh and its scripts);
+# the one-shot tool lxi where the archive has it (distance_lxi.py is skipped otherwise).
+ONDRAL_TEST_PACKAGES=("${ONDRAL_DRIVER_PACKAGES[@]}")
+ONDRAL_OPTIONAL_TEST_PACKAGES=(lxi-tools)
 
 ondral_missing_packages() {
   local p missing=()

@@ -2,7 +2,8 @@
 # distance_pyvisa.sh ONDRAL ALIMSIM CLIENT VENV
 # The program as built, offscreen, with its server on a free port of the loopback and connected
 # to the simulated supply on a pseudo-terminal, driven by the PyVISA script CLIENT run in the
-# virtual environment VENV (made here when missing). Exit 77 (skipped) when there is no Python 3.
+# virtual environment VENV (made here when missing). Exit 77 (skipped) when there is no Python 3,
+# or when CLIENT exits 77 (a tool it drives is not installed).
 set -uo pipefail
 ondral=$1 alimsim=$2 client=$3 venv=$4
 
@@ -65,6 +66,7 @@ fi
 
 "$python" "$client" "$port"
 status=$?
+[ "$status" -eq 77 ] && exit 77  # the client found its tool missing
 if [ "$status" -ne 0 ]; then
   echo "FAIL: the PyVISA client ended with status $status; the program said:" >&2
   cat "$tmp/ondral.err" >&2
