@@ -8,6 +8,7 @@ Exit status 0 when every check holds, 1 otherwise (each failure said), 2 for bad
 Checks that need the server's full number syntax and ASCII error details run only where the
 server answers SYSTem:VERSion?.
 """
+import os
 import pathlib
 import sys
 
@@ -55,6 +56,19 @@ def main(argv):
             verifie(f"short_circuit_{sortie}", getattr(alim, f"short_circuit_{sortie}"),
                     getattr(alim, f"short_circuit_{sortie}") is False)
         vide("errors after the setpoints")
+
+        # A short circuit on B, then none, through the simulated supply's fault commands: each
+        # flag follows, the others stay down.
+        for faute, attendu in (("B", {"a": False, "b": True, "c": False}),
+                               ("none", {"a": False, "b": False, "c": False})):
+            with open(os.environ["ONDRAL_ALIMSIM_COMMANDES"], "w") as commandes:
+                commandes.write(f"short {faute}\n")
+            for _ in range(2000):
+                if alim.short_circuit_b is attendu["b"]:
+                    break
+            obtenu = {s: getattr(alim, f"short_circuit_{s}") for s in "abc"}
+            verifie(f"short circuits after 'short {faute}'", obtenu, obtenu == attendu)
+        vide("errors after the short circuits")
 
         # The range validator refuses before anything is sent: the setpoints stay.
         for attribut, valeur, tenue in (("voltage_a", 15.1, 12), ("voltage_a", -0.1, 12),

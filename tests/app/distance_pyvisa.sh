@@ -38,7 +38,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$alimsim" --path-file "$tmp/alimsim.path" </dev/null >/dev/null 2>"$tmp/alimsim.log" &
+# The supply's fault commands go through a pipe whose path CLIENT finds in
+# ONDRAL_ALIMSIM_COMMANDES (held open here, so the supply never sees the end of its input).
+mkfifo "$tmp/alimsim.cmd"
+exec 3<>"$tmp/alimsim.cmd"
+export ONDRAL_ALIMSIM_COMMANDES="$tmp/alimsim.cmd"
+"$alimsim" --path-file "$tmp/alimsim.path" <&3 >/dev/null 2>"$tmp/alimsim.log" &
 pids+=($!)
 for _ in $(seq 1 200); do [ -s "$tmp/alimsim.path" ] && break; sleep 0.05; done
 [ -s "$tmp/alimsim.path" ] || { echo "FAIL: the simulated supply gave no device path" >&2; exit 1; }
@@ -48,7 +53,7 @@ mkdir "$tmp/work"
 { printf 'Com1:'; head -c 35 /dev/zero; } >"$tmp/work/confcom.dat"
 (cd "$tmp/work" &&
   ONDRAL_COM1="$(head -n1 "$tmp/alimsim.path")" QT_QPA_PLATFORM=offscreen \
-    exec "$ondral" --scpi=0 --ouvrir-port) >"$tmp/ondral.out" 2>"$tmp/ondral.err" &
+    exec "$ondral" --scpi=0 --ouvrir-port 3<&-) >"$tmp/ondral.out" 2>"$tmp/ondral.err" &
 pids+=($!)
 # The program says the port it got once it listens; it is connected before it serves a line.
 port=""
