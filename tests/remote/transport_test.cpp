@@ -497,8 +497,13 @@ TEST_F(TransportFlot, AClientThatNeverReadsIsHeldBackNeverDropped) {
         static_cast<void>(serveur.Passe(0));
     }
     ASSERT_TRUE(retenu()) << envoyees << " lines sent, never held back";
-    // Whatever can still move moves; then it stays held, its lines waiting.
+    // Whatever can still move moves, the client still sending (a server that reads as fast as
+    // it sends may have run every line so far); then it stays held, its lines waiting.
     for (int i = 0; i < 100; ++i) {
+        if (flot.size() < 4096) {
+            flot += ligne;
+            ++envoyees;
+        }
         Pousse(sourd.Fd(), flot);
         static_cast<void>(serveur.Passe(i % 10 == 0 ? 10 : 0));
         retenu();
