@@ -31,5 +31,10 @@ esac
 ondral_install "${ONDRAL_TEST_PACKAGES[@]}" dpkg-dev file lintian groff-base man-db appstream \
   desktop-file-utils
 ondral_build "${options[@]}"
+if [ "${1:-}" = --paquet ]; then
+  # The README's command, then the checks of the same package.
+  cmake --build "$ONDRAL_BUILD" --target package
+  ls "$ONDRAL_BUILD"/ondral_*_"$(dpkg --print-architecture)".deb
+fi
 cd "$ONDRAL_BUILD"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 300 "${selection[@]}"

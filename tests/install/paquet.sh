@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# paquet.sh CMAKE BUILD VERSION
-# Builds the Debian package with the README's command, then checks with dpkg-deb what it holds,
+# paquet.sh CPACK BUILD VERSION
+# Makes the Debian package of BUILD as `cmake --build BUILD --target package` does (CPack with
+# its configuration, but into a folder of its own and without building anything: other tests
+# may be reading the build tree), then checks with dpkg-deb what it holds,
 # its control fields and dependencies, runs the programs it holds, and has lintian judge it:
 # no error, and no warning but the ones kept on purpose (listed below, with why in the README).
 set -uo pipefail
-cmake=$1 build=$2 version=$3
+cpack=$1 build=$2 version=$3
 for c in dpkg-deb dpkg-architecture readelf lintian; do
   command -v "$c" >/dev/null 2>&1 ||
     { echo "FAIL: $c is missing (dpkg-dev, binutils, lintian: ./test.sh installs them)" >&2; exit 1; }
@@ -19,14 +21,13 @@ fail() {
 
 arch="$(dpkg --print-architecture)"
 multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
-deb="$build/ondral_${version}_$arch.deb"
-rm -f "$deb"
-if ! "$cmake" --build "$build" --target package >"$tmp/build.log" 2>&1; then
+deb="$tmp/ondral_${version}_$arch.deb"
+if ! (cd "$build" && "$cpack" --config "$build/CPackConfig.cmake" -B "$tmp") >"$tmp/build.log" 2>&1; then
   cat "$tmp/build.log" >&2
-  echo "FAIL: cmake --build $build --target package failed" >&2
+  echo "FAIL: cpack failed" >&2
   exit 1
 fi
-[ -f "$deb" ] || { echo "FAIL: no $deb; built: $(ls "$build"/*.deb 2>&1)" >&2; exit 1; }
+[ -f "$deb" ] || { echo "FAIL: no ${deb##*/}; made: $(ls "$tmp"/*.deb 2>&1)" >&2; exit 1; }
 
 # What it holds: these files, all under /usr, owned by root, and nothing else.
 lib="usr/lib/$multiarch"
@@ -115,4 +116,4 @@ grep -E '^[EX]:' "$tmp/lintian" >/dev/null && fail "lintian reports errors"
 grep -E '^W:' "$tmp/lintian" | grep -Ev "^W: ondral: ($kept) " >"$tmp/new" && fail "lintian warns anew:"$'\n'"$(cat "$tmp/new")"
 
 [ "$failures" -eq 0 ] || exit 1
-echo "$deb: $(wc -l <<<"$files") files, Depends: $(field Depends)"
+echo "${deb##*/}: $(wc -l <<<"$files") files, Depends: $(field Depends)"
