@@ -14,12 +14,22 @@
 #include "remote/serveur.h"
 
 int main(int argc, char** argv) {
+    switch (DemandeAvantApplication(argc, argv)) {
+        case DEMANDELIGNE::Aide:
+            std::fputs(TexteAideOndral(), stdout);
+            return 0;
+        case DEMANDELIGNE::Version:
+            std::puts(TexteVersionOndral().toUtf8().constData());
+            return 0;
+        case DEMANDELIGNE::Lancer:
+            break;
+    }
     Application app(argc, argv);
     // From the start: a signal during the first connect waits for it instead of killing it.
     app.InstalleSignauxFin();
     OPTIONSDISTANCE options;
     QString erreur;
-    if (!LitOptionsDistance(app.arguments(), options, erreur)) {
+    if (!LitLigneCommande(app.arguments(), options, erreur)) {
         std::fprintf(stderr, "ondral : %s\n", erreur.toUtf8().constData());
         return 1;
     }
