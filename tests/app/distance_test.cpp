@@ -471,9 +471,9 @@ TEST_F(DistanceBoite, NothingIsExchangedWhileABoxOrDialogWaits) {
         EXPECT_TRUE(BoiteEnAttente());
         OublieCommandes();
         c.Execute("APPL B,3.3");
-        EXPECT_EQ(c.Erreur(), "-200,\"Execution error; boîte ouverte\"");
+        EXPECT_EQ(c.Erreur(), "-200,\"Execution error; boite ouverte\"");
         c.Envoie("MEAS? B");
-        EXPECT_EQ(c.Demande("SYST:ERR?"), "-200,\"Execution error; boîte ouverte\"");
+        EXPECT_EQ(c.Demande("SYST:ERR?"), "-200,\"Execution error; boite ouverte\"");
         EXPECT_EQ(c.Demande("APPL? B"), "+2.0");
         EXPECT_EQ(c.Demande("INST?"), "A");
         EXPECT_EQ(c.Demande("PROG:STAT?"), "STOP");
@@ -557,7 +557,7 @@ TEST_F(DistanceLiaison, ALostLinkGivesOneBoxThenNotConnected) {
         EXPECT_EQ(c.Erreur(), "-240,\"Hardware error; liaison perdue\"");
         c.Execute("APPL B,3.3");
         c.Execute("SYST:KLOC ON");
-        EXPECT_EQ(c.Erreur(), "-221,\"Settings conflict; non connectée\"");
+        EXPECT_EQ(c.Erreur(), "-221,\"Settings conflict; non connectee\"");
         EXPECT_EQ(c.CodeErreur(), -221);
         EXPECT_EQ(boxes.count(), 1u);
     }
@@ -583,10 +583,10 @@ TEST_F(DistanceLiaison, ALostLinkHoldsNoClientWhileItsBoxWaits) {
     boxes.setOnBox(nullptr);
     EXPECT_EQ(Textes(boxes), Cmds{kPerdue});
     EXPECT_EQ(erreur, "-240,\"Hardware error; liaison perdue\"");
-    EXPECT_EQ(consigne, "-200,\"Execution error; boîte ouverte\"");
+    EXPECT_EQ(consigne, "-200,\"Execution error; boite ouverte\"");
     EXPECT_EQ(identite, std::string("Kalvor,Ondral,0,") + ONDRAL_VERSION);
     c.Execute("APPL B,3.3");
-    EXPECT_EQ(c.Erreur(), "-221,\"Settings conflict; non connectée\"");
+    EXPECT_EQ(c.Erreur(), "-221,\"Settings conflict; non connectee\"");
     EXPECT_EQ(boxes.count(), 1u);
 }
 
@@ -640,11 +640,11 @@ TEST_F(DistanceLiaison, NoPortOpenGivesNotConnectedAndSendsNothing) {
     for (const char* ligne : {"APPL B,3", "INST B", "MEM:STOR", "SYST:KLOC OFF"}) {
         SCOPED_TRACE(ligne);
         c.Execute(ligne);
-        EXPECT_EQ(c.Erreur(), "-221,\"Settings conflict; non connectée\"");
+        EXPECT_EQ(c.Erreur(), "-221,\"Settings conflict; non connectee\"");
     }
     // A query that needs the supply answers nothing; its error says why.
     c.Envoie("MEAS? B");
-    EXPECT_EQ(c.Demande("SYST:ERR?"), "-221,\"Settings conflict; non connectée\"");
+    EXPECT_EQ(c.Demande("SYST:ERR?"), "-221,\"Settings conflict; non connectee\"");
     EXPECT_EQ(c.Demande("*IDN?"), std::string("Kalvor,Ondral,0,") + ONDRAL_VERSION);
     EXPECT_TRUE(Commandes().empty());
     EXPECT_EQ(boxes.count(), 0u);
@@ -656,12 +656,12 @@ TEST_F(DistanceSequence, ProgramCommandsActInTheSequenceWindow) {
     Relie(c);
     // Closed, the window offers no run.
     c.Execute("PROG:STAT RUN");
-    EXPECT_EQ(c.Erreur(), "-200,\"Execution error; fenêtre de séquence fermée\"");
+    EXPECT_EQ(c.Erreur(), "-200,\"Execution error; fenetre de sequence fermee\"");
 
     Liste({});
     Form7->show();
     c.Execute("PROG:STAT RUN");
-    EXPECT_EQ(c.Erreur(), "-221,\"Settings conflict; aucune séquence\"");
+    EXPECT_EQ(c.Erreur(), "-221,\"Settings conflict; aucune sequence\"");
 
     Liste({Ev(0, 0, 5, 0, 'C', '+', 10), Ev(0, 0, 5, 0, 'C', '+', 20)});
     // A start would turn the short-circuit test off and say so in a box: not from afar.
@@ -685,7 +685,7 @@ TEST_F(DistanceSequence, ProgramCommandsActInTheSequenceWindow) {
     for (const char* ligne : {"APPL B,3", "INST B"}) {
         SCOPED_TRACE(ligne);
         c.Execute(ligne);
-        EXPECT_EQ(c.Erreur(), "-221,\"Settings conflict; séquence en cours\"");
+        EXPECT_EQ(c.Erreur(), "-221,\"Settings conflict; sequence en cours\"");
     }
     c.Execute("PROG:STAT RUN");
     EXPECT_EQ(c.CodeErreur(), -221);

@@ -62,6 +62,23 @@ class CibleFuzz : public CIBLESCPI {
         return Issue();
     }
 
+    ISSUESCPI Reinitialise() override { return Issue(); }
+    ISSUESCPI AutoTest(bool& reussi) override {
+        reussi = (compte_ & 1) != 0;
+        return Issue();
+    }
+    ISSUESCPI Limites(char lettre, int32_t& min, int32_t& max, int32_t& defaut) override {
+        min = -Valeur();
+        max = Valeur();
+        defaut = Valeur();
+        return Sortie(lettre);
+    }
+    // Conditions that change at every look, every bit in turn.
+    CONDITIONSSCPI Conditions() override {
+        ++regards_;
+        return {static_cast<uint16_t>(regards_ * 0x9e37u), static_cast<uint16_t>(~regards_)};
+    }
+
   private:
     // The language asks about the three outputs only.
     ISSUESCPI Sortie(char lettre) {
@@ -86,6 +103,7 @@ class CibleFuzz : public CIBLESCPI {
 
     uint8_t graine_;
     unsigned compte_ = 0;
+    unsigned regards_ = 0;
 };
 
 // `<code>,"<text>"` with every quote inside doubled, on one line of valid UTF-8.
@@ -136,11 +154,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int16_t e = AnalyseCommande(octets, size, m);
         VERIFIE(e == 0 || e == kScpiSyntaxe || e == kScpiTypeDonnee ||
                 e == kScpiParametreInterdit || e == kScpiParametreManquant ||
-                e == kScpiEnteteInconnue || e == kScpiHorsLimites || e == kScpiValeurIllegale);
+                e == kScpiEnteteInconnue || e == kScpiHorsLimites || e == kScpiValeurIllegale ||
+                e == kScpiSuffixeInvalide || e == kScpiSuffixeInterdit);
+        if (e == 0) VERIFIE(m.limite <= kDefaut);
         if (e == 0) {
             VERIFIE(m.sortie == 0 || m.sortie == 'A' || m.sortie == 'B' || m.sortie == 'C');
             VERIFIE(static_cast<int>(m.ordre) >= 0 &&
-                    static_cast<int>(m.ordre) <= static_cast<int>(ORDRESCPI::LigneQ));
+                    static_cast<int>(m.ordre) <= static_cast<int>(kDernierOrdreScpi));
         }
     }
     if (size == 0) return 0;
