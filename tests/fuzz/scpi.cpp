@@ -25,7 +25,11 @@ class CibleFuzz : public CIBLESCPI {
   public:
     explicit CibleFuzz(uint8_t graine) : graine_(graine) {}
 
-    std::string Identite() override { return graine_ & 0x10 ? "K;\r\nV\"" : "KALVOR"; }
+    std::string Identite() override {
+        return graine_ & 0x10 ? "K;\r\nV\"S\xc3\xa9rie \xc2\xab"
+                                "3\xc2\xbb\xff"
+                              : "KALVOR";
+    }
     std::string Version() override { return "2.1\n"; }
     ISSUESCPI Selectionne(char lettre) override {
         VERIFIE(lettre == 'A' || lettre == 'B' || lettre == 'C');
@@ -106,7 +110,7 @@ class CibleFuzz : public CIBLESCPI {
     unsigned regards_ = 0;
 };
 
-// `<code>,"<text>"` with every quote inside doubled, on one line of valid UTF-8.
+// `<code>,"<text>"` with every quote inside doubled, on one line of ASCII.
 bool TexteErreurBienForme(const std::string& t) {
     size_t i = 0;
     if (i < t.size() && t[i] == '-') ++i;
@@ -122,11 +126,7 @@ bool TexteErreurBienForme(const std::string& t) {
             if (k + 2 >= t.size() || t[k + 1] != '"') return false;
             ++k;
         } else if (c >= 0x80) {
-            size_t l = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 ? 2 : 0;
-            if (l == 0 || c > 0xf4 || k + l >= t.size()) return false;
-            for (size_t j = 1; j < l; ++j)
-                if ((static_cast<unsigned char>(t[k + j]) & 0xc0) != 0x80) return false;
-            k += l - 1;
+            return false;
         }
     }
     return true;
@@ -143,6 +143,7 @@ void VerifieReponse(const std::string& r) {
     VERIFIE(r.back() == '\n');
     VERIFIE(r.find('\n') == r.size() - 1);
     VERIFIE(r.find('\0') == std::string::npos);
+    for (char c : r) VERIFIE(static_cast<unsigned char>(c) < 0x80);
 }
 
 }  // namespace
@@ -206,6 +207,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             VerifieClient(client);
         }
         i += n;
+    }
+
+    // The status byte asks for service exactly when one of its other bits is enabled.
+    {
+        const std::string r = ExecuteLigne(client, "*SRE?", cible);
+        const std::string e = ExecuteLigne(client, "*STB?", cible);
+        VerifieReponse(r);
+        VerifieReponse(e);
+        const int sre = std::stoi(r);
+        const int stb = std::stoi(e);
+        VERIFIE((sre & 0x40) == 0 && stb >= 0 && stb <= 255);
+        VERIFIE(((stb & 0x40) != 0) == ((stb & sre & ~0x40) != 0));
+        VERIFIE(((stb & 0x04) != 0) == (client.file.nombre > 0));
     }
 
     // Every error queued reads out well formed, oldest first, then "no error".
