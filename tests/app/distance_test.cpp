@@ -1294,7 +1294,7 @@ TEST_F(DistanceNorme, ConditionsFollowShortCircuitsAndTheRunAndEventsLatchThem) 
     EXPECT_EQ(c.Demande("STAT:QUES:COND?;STAT:QUES?;*STB?"), "0;0;16");
 
     // A run, started at the screen: bit 14 while it runs, latched after.
-    Liste({Ev(0, 0, 1, 0, 'C', '+', 10)});
+    Liste({Ev(0, 0, 2, 0, 'C', '+', 10)});
     Form7->show();
     Form7->ButtonDepartSequence->click();
     ASSERT_TRUE(Form7->Timer->enabled());
