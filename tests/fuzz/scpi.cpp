@@ -72,7 +72,7 @@ class CibleFuzz : public CIBLESCPI {
         return Issue();
     }
     ISSUESCPI Limites(char lettre, int32_t& min, int32_t& max, int32_t& defaut) override {
-        min = -Valeur();
+        min = Valeur();
         max = Valeur();
         defaut = Valeur();
         return Sortie(lettre);
