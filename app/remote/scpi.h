@@ -51,7 +51,7 @@ enum CodeErreurScpi : int16_t {
 
 // Text put on the wire reduced to 7-bit ASCII: accented letters lose their accents ("é" "e",
 // "œ" "oe", "«" '"'), other characters and stray bytes become '?', control characters spaces.
-// Error details, the supply's identity and file names all go through it.
+// Error details, the supply's identity and any file name put in an answer go through it.
 [[nodiscard]] std::string EnAscii(const char* texte);
 
 // One queued error: its code and the detail after the standard text ("non connectee"), ASCII,
@@ -200,14 +200,16 @@ struct COMMANDESCPI {
     int32_t dixiemes;  // volts in signed tenths; the mask of *ESE, *SRE, STAT:...:ENAB
 };
 
-// Decimal numeric program data (sign, digits, point, exponent, then a unit among `unites`,
-// each a power of ten: V 0, MV -3...) as a whole number of 10^-`decimales` units, rounded
-// halves away from zero on the digits themselves. 0, or -104 (not a number), -131 (a unit not
-// among them), -222 (beyond int32_t). `exact`: nothing was rounded away.
+// A unit a number may end with, and its power of ten (V 0, MV -3...).
 struct UNITESCPI {
     const char* nom;
     int8_t puissance;
 };
+// Decimal numeric program data (sign, digits, point, exponent, then a unit among `unites`, white
+// space before it allowed) as a whole number of 10^-`decimales` units, rounded halves away from
+// zero on the digits themselves, never through a binary float. 0, or -104 (not a number), -131
+// (a unit not among them), -138 (a unit while `unites` is null), -222 (beyond int32_t).
+// `exact`: nothing was rounded away.
 [[nodiscard]] int16_t LitDecimal(const char* texte, size_t n, int decimales,
                                  const UNITESCPI* unites, int nUnites, int32_t& valeur,
                                  bool& exact);
