@@ -167,6 +167,11 @@ QString TexteEtatServeur(bool actif, const QString& adresse, uint16_t port, int 
 void CreeServeurScpi() {
     Cible = new CibleFenetre(Form1->Lien);
     Serveur = new ServeurScpi(*Cible);
+    // The conditions are taken after each tick of the run, of the watch and of the
+    // reconnection, once their own handler has run: a rise that comes and goes while no client
+    // sends anything still reaches every client's event register.
+    for (VclTimer* t : {Form7->Timer, Form1->TimerIcc, Form1->TimerReconnexion})
+        QObject::connect(t, &VclTimer::timer, Serveur, [] { Cible->Echantillonne(); });
     AdresseEcoute = OPTIONSDISTANCE{}.adresse;
     QObject::connect(Serveur, &ServeurScpi::EtatChange, Form1, [] {
         Form1->StatusBar->setPanneau(

@@ -1302,6 +1302,10 @@ TEST_F(DistanceNorme, ConditionsFollowShortCircuitsAndTheRunAndEventsLatchThem) 
     EXPECT_EQ(c.Demande("*STB?"), "192");
     ASSERT_TRUE(Pompe([&] { return !Form7->Timer->enabled(); }));
     EXPECT_EQ(c.Demande("STAT:OPER:COND?;STAT:OPER?;STAT:OPER?"), "0;16384;0");
+    // Started and over at the screen while the client sent nothing: its event still.
+    Form7->ButtonDepartSequence->click();
+    ASSERT_TRUE(Pompe([&] { return !Form7->Timer->enabled(); }));
+    EXPECT_EQ(c.Demande("STAT:OPER:COND?;STAT:OPER?"), "0;16384");
     EXPECT_EQ(c.CodeErreur(), 0);
     Form7->hide();
 }
