@@ -23,6 +23,7 @@ ISSUESCPI CIBLESESSION::PerteA(const std::string& ou) {
                      ou.c_str());
     perteDite_ = true;
     ArreteDeroulement(deroulement_);
+    Echantillonne();
     return ISSUESCPI::LiaisonPerdue;
 }
 
@@ -49,6 +50,7 @@ std::string CIBLESESSION::Version() { return ONDRAL_VERSION; }
 ISSUESCPI CIBLESESSION::Programme(bool marche) {
     if (!marche) {
         ArreteDeroulement(deroulement_);
+        Echantillonne();
         return ISSUESCPI::Fait;
     }
     if (sequence_ == nullptr) return ISSUESCPI::SansSequence;
@@ -57,6 +59,7 @@ ISSUESCPI CIBLESESSION::Programme(bool marche) {
     if (deroulement_.enCours) return ISSUESCPI::Fait;
     CommenceDeroulement(deroulement_, *sequence_, false);
     ligne_ = 0;
+    Echantillonne();
     return ISSUESCPI::Fait;
 }
 
@@ -80,6 +83,9 @@ void CIBLESESSION::AvanceProgramme() {
     if (sequence_ == nullptr || !deroulement_.enCours) return;
     if (MonotonicMs() < EcheanceDeroulement(deroulement_, *sequence_)) return;
     const PASDEROULEMENT pas = AvanceDeroulement(deroulement_, s_, *sequence_);
+    // A short circuit the step met, or the run's end, reaches the event registers even when no
+    // client looks before it is over.
+    Echantillonne();
     if (pas.applique < 0) return;
     ligne_ = pas.applique + 1;
     if (pas.code == kLiaisonPerdue) {

@@ -43,6 +43,10 @@ class CIBLESESSION : public CIBLELIEN {
     bool AvantEchange() override;
     // Told once on standard error; the program stops.
     ISSUESCPI Perte() override;
+    [[nodiscard]] bool ProgrammeEnCours() const override { return deroulement_.enCours; }
+    // ValeurSecurite is left as it is: *RST's setpoints are the settings' defaults (A 0.0 V,
+    // B +2.0 V, C 0.0 V), since the runner reads no settings file and takes no final state
+    // with --scpi.
 
   private:
     // LiaisonPerdue, told once on standard error with where it happened.

@@ -91,6 +91,23 @@ int CibleFenetre::OperationVerrou(bool& oui) { return Suite(Form1->LitVerrouDist
 
 int CibleFenetre::OperationMemorise(char lettre) { return Suite(Form1->MemoriseDistant(lettre)); }
 
+int CibleFenetre::OperationIdentifie() {
+    const int code = IdentifieSession(s_);
+    if (code == kLiaisonPerdue) Form1->TraiteErreurComm(kLiaisonPerdue);
+    return code;
+}
+
+int32_t CibleFenetre::ValeurSecurite(int sortie) const {
+    char signe = '+';
+    uint32_t valeur = 0;
+    ConsigneSecurite(Form1->ReglagesDistance, sortie, signe, valeur);
+    return signe == '-' ? -static_cast<int32_t>(valeur) : static_cast<int32_t>(valeur);
+}
+
+bool CibleFenetre::ProgrammeEnCours() const { return SequenceEnMarche(); }
+
+bool CibleFenetre::EnReconnexion() const { return Form1->EnReconnexion(); }
+
 ISSUESCPI CibleFenetre::Programme(bool marche) {
     if (!marche) {
         // Stopping is always let through, a box up or not: "Arrêt" stops a run from anywhere. A
@@ -98,18 +115,19 @@ ISSUESCPI CibleFenetre::Programme(bool marche) {
         const bool enCours = SequenceEnMarche();
         if (enCours) ++echanges;  // the safe state, when switched on
         Form7->ButtonFinSequence->click();
+        Echantillonne();
         return enCours && Form1->Connecte != 1 ? ISSUESCPI::LiaisonPerdue : ISSUESCPI::Fait;
     }
     const ISSUESCPI p = Prealable(false);
     if (p != ISSUESCPI::Fait) return p;
     if (!Form7->isVisible()) {
-        detail = "fenêtre de séquence fermée";
+        detail = "fenetre de sequence fermee";
         return ISSUESCPI::Refuse;
     }
     if (SequenceEnMarche()) return ISSUESCPI::SequenceEnCours;
     if (NombreEvenements(Form1->Evenements) == 0) return ISSUESCPI::SansSequence;
     if (!Form7->ButtonDepartSequence->isEnabled()) {
-        detail = "« Cycle unique » n'est pas offert";
+        detail = "\"Cycle unique\" n'est pas offert";
         return ISSUESCPI::Refuse;
     }
     // A start with the short-circuit test on turns that preference off and says so in a box the
@@ -121,6 +139,8 @@ ISSUESCPI CibleFenetre::Programme(bool marche) {
     // Its first event goes out at once.
     ++echanges;
     Form7->ButtonDepartSequence->click();
+    // A run that ends before any client looks again still shows in the event registers.
+    Echantillonne();
     return Form1->Connecte == 1 ? ISSUESCPI::Fait : ISSUESCPI::LiaisonPerdue;
 }
 
@@ -147,6 +167,11 @@ QString TexteEtatServeur(bool actif, const QString& adresse, uint16_t port, int 
 void CreeServeurScpi() {
     Cible = new CibleFenetre(Form1->Lien);
     Serveur = new ServeurScpi(*Cible);
+    // The conditions are taken after each tick of the run, of the watch and of the
+    // reconnection, once their own handler has run: a rise that comes and goes while no client
+    // sends anything still reaches every client's event register.
+    for (VclTimer* t : {Form7->Timer, Form1->TimerIcc, Form1->TimerReconnexion})
+        QObject::connect(t, &VclTimer::timer, Serveur, [] { Cible->Echantillonne(); });
     AdresseEcoute = OPTIONSDISTANCE{}.adresse;
     QObject::connect(Serveur, &ServeurScpi::EtatChange, Form1, [] {
         Form1->StatusBar->setPanneau(

@@ -36,6 +36,12 @@ class CibleFenetre : public CIBLELIEN {
     int OperationVerrouille(bool oui) override;
     int OperationVerrou(bool& oui) override;
     int OperationMemorise(char lettre) override;
+    // Silence is reported as the watch reports it: the box, or the reconnection.
+    int OperationIdentifie() override;
+    // The values of "Etat de securite" in force, whether its switch is on or not.
+    [[nodiscard]] int32_t ValeurSecurite(int sortie) const override;
+    [[nodiscard]] bool ProgrammeEnCours() const override;
+    [[nodiscard]] bool EnReconnexion() const override;
 };
 
 // A box or dialog of the program waits for the user: a message box, a file dialog, or any modal

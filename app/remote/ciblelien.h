@@ -24,6 +24,19 @@ class CIBLELIEN : public CIBLESCPI {
     ISSUESCPI Verrouille(bool oui) override;
     ISSUESCPI Verrou(bool& oui) override;
     ISSUESCPI Memorise() override;
+    // The reset state: a running program stopped, then the safe-state setpoints A, B, C each as
+    // a remote setpoint goes, then the selection on A. A box up, no link: nothing done. A
+    // refused setpoint lets the others go on and is the outcome; a lost link stops there.
+    ISSUESCPI Reinitialise() override;
+    // The identify exchange: passed when the supply answers with the name it gave at connect.
+    // No link: failed, without an exchange; a box up: refused. Silence is a lost link, reported
+    // as any other, and the test fails.
+    ISSUESCPI AutoTest(bool& reussi) override;
+    // The output's range as the supply and the sequences take it, and its safe-state value.
+    ISSUESCPI Limites(char lettre, int32_t& min, int32_t& max, int32_t& defaut) override;
+    // Short circuits as last seen (by the watch or a query) while the link is up, the link
+    // being re-established, a program running.
+    CONDITIONSSCPI Conditions() override;
 
   protected:
     // Whether a command that needs the supply may run now; `consigne`: it changes a setpoint or
@@ -42,6 +55,11 @@ class CIBLELIEN : public CIBLESCPI {
     virtual ISSUESCPI Perte() = 0;
     // A store made by the last operation got "Erreur".
     [[nodiscard]] virtual bool MemorisationRefusee() const { return false; }
+    // The safe-state setpoint of output `sortie` (kSortieSecuriteA ...) in signed tenths: the
+    // defaults of the settings unless the front end has settings in force.
+    [[nodiscard]] virtual int32_t ValeurSecurite(int sortie) const;
+    [[nodiscard]] virtual bool ProgrammeEnCours() const = 0;
+    [[nodiscard]] virtual bool EnReconnexion() const { return false; }
 
     // Each command's operation, as its result code (kFait, kArrete, kLiaisonPerdue): the
     // session's unless the front end takes its own path to it.
@@ -54,6 +72,7 @@ class CIBLELIEN : public CIBLESCPI {
     virtual int OperationVerrouille(bool oui) { return VerrouilleSession(s_, oui); }
     virtual int OperationVerrou(bool& oui) { return LitVerrouSession(s_, oui); }
     virtual int OperationMemorise(char lettre) { return MemoriseSession(s_, lettre); }
+    virtual int OperationIdentifie() { return IdentifieSession(s_); }
 
     // The record of output `lettre`, 0 standing for the selected one; null for no output.
     [[nodiscard]] SORTIEALIM* Sortie(char lettre);

@@ -1,6 +1,7 @@
 #include "remote/scpi.h"
 
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 namespace {
@@ -56,6 +57,10 @@ const char* TexteStandard(int16_t code) {
             return "Missing parameter";
         case kScpiEnteteInconnue:
             return "Undefined header";
+        case kScpiSuffixeInvalide:
+            return "Invalid suffix";
+        case kScpiSuffixeInterdit:
+            return "Suffix not allowed";
         case kScpiExecution:
             return "Execution error";
         case kScpiConflit:
@@ -75,7 +80,7 @@ const char* TexteStandard(int16_t code) {
         case kScpiCourtCircuit:
             return "Court-circuit";
         case kScpiMemorisation:
-            return "Mémorisation échouée";
+            return "Memorisation echouee";
         default:
             break;
     }
@@ -119,35 +124,56 @@ size_t LongueurUtf8(const unsigned char* s, size_t n) {
     return l;
 }
 
-// A detail as the queue holds it: one line of valid UTF-8 (control characters become spaces,
-// stray bytes '?'), cut between characters to fit.
-void CopieDetail(char (&dest)[sizeof(ERREURSCPI::detail)], const char* source) {
-    size_t o = 0;
-    if (source != nullptr) {
-        const auto* s = reinterpret_cast<const unsigned char*>(source);
-        const size_t n = std::strlen(source);
-        size_t i = 0;
-        while (i < n) {
-            size_t l = LongueurUtf8(s + i, n - i);
-            if (o + (l == 0 ? 1 : l) >= sizeof dest) break;
-            if (l == 0) {
-                dest[o++] = '?';
-                l = 1;
-            } else if (l == 1) {
-                dest[o++] = EstControle(s[i]) ? ' ' : static_cast<char>(s[i]);
-            } else {
-                std::memcpy(dest + o, s + i, l);
-                o += l;
-            }
-            i += l;
-        }
+// The ASCII letters of a Latin character (U+00C0 to U+017F, and a few signs), empty when it has
+// none.
+const char* LettresAscii(uint32_t u) {
+    // U+00C0 to U+00FF.
+    static constexpr const char* kLatin1[64] = {
+        "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I", "I",
+        "D", "N", "O", "O", "O", "O", "O",  "x", "O", "U", "U", "U", "U", "Y", "",  "ss",
+        "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",
+        "d", "n", "o", "o", "o", "o", "o",  "",  "o", "u", "u", "u", "u", "y", "",  "y",
+    };
+    if (u >= 0xc0 && u <= 0xff) return kLatin1[u - 0xc0];
+    switch (u) {
+        case 0x152:
+            return "OE";
+        case 0x153:
+            return "oe";
+        case 0x178:
+            return "Y";
+        case 0xab:  // « »
+        case 0xbb:
+        case 0x201c:  // “ ”
+        case 0x201d:
+            return "\"";
+        case 0x2018:  // ‘ ’
+        case 0x2019:
+            return "'";
+        case 0xa0:  // no-break spaces
+        case 0x202f:
+            return " ";
+        case 0x2013:  // – —
+        case 0x2014:
+            return "-";
+        case 0x2026:
+            return "...";
+        default:
+            return "";
     }
-    dest[o] = '\0';
+}
+
+// A detail as the queue holds it: one line of ASCII, cut to fit.
+void CopieDetail(char (&dest)[sizeof(ERREURSCPI::detail)], const char* source) {
+    const std::string a = EnAscii(source);
+    const size_t n = a.size() < sizeof dest - 1 ? a.size() : sizeof dest - 1;
+    std::memcpy(dest, a.data(), n);
+    dest[n] = '\0';
 }
 
 // Text from the target put in an answer: one line that cannot split the answers either.
 std::string UneLigne(const std::string& s) {
-    std::string r(s);
+    std::string r = EnAscii(s.c_str());
     for (char& c : r)
         if (EstControle(static_cast<unsigned char>(c)) || c == ';') c = ' ';
     return std::string(Rogne(r));
@@ -157,14 +183,17 @@ std::string UneLigne(const std::string& s) {
 
 enum class PARAMETRES : int8_t {
     Aucun,
-    Masque,             // *ESE: 0..255
+    Masque,             // *ESE, *SRE: 0..255
+    Registre,           // STAT:...:ENAB: 0..65535
     Sortie,             // one output
     SortieFacultative,  // none (the selected one) or one output
     Numero,             // 1, 2 or 3
-    Volts,
+    Volts,              // a voltage, or MIN, MAX, DEF
     SortieVolts,
-    Booleen,  // ON, OFF, 1, 0
-    Marche,   // RUN, STOP
+    Limite,        // none, or MIN, MAX, DEF
+    SortieLimite,  // one output, then none or MIN, MAX, DEF
+    Booleen,       // ON, OFF, 1, 0
+    Marche,        // RUN, STOP
 };
 
 struct ENTETE {
@@ -184,8 +213,24 @@ constexpr ENTETE kEntetes[] = {
     {"*ESE", false, ORDRESCPI::Masque, PARAMETRES::Masque},
     {"*ESE", true, ORDRESCPI::MasqueQ, PARAMETRES::Aucun},
     {"*STB", true, ORDRESCPI::EtatQ, PARAMETRES::Aucun},
+    {"*SRE", false, ORDRESCPI::Service, PARAMETRES::Masque},
+    {"*SRE", true, ORDRESCPI::ServiceQ, PARAMETRES::Aucun},
+    {"*RST", false, ORDRESCPI::Reinitialise, PARAMETRES::Aucun},
+    {"*TST", true, ORDRESCPI::AutoTestQ, PARAMETRES::Aucun},
+    {"*OPT", true, ORDRESCPI::OptionsQ, PARAMETRES::Aucun},
     {"SYSTem:ERRor[:NEXT]", true, ORDRESCPI::ErreurQ, PARAMETRES::Aucun},
     {"SYSTem:ERRor:COUNt", true, ORDRESCPI::NombreErreursQ, PARAMETRES::Aucun},
+    {"SYSTem:ERRor:ALL", true, ORDRESCPI::ToutesErreursQ, PARAMETRES::Aucun},
+    {"SYSTem:VERSion", true, ORDRESCPI::VersionScpiQ, PARAMETRES::Aucun},
+    {"STATus:QUEStionable[:EVENt]", true, ORDRESCPI::QuesEvenementQ, PARAMETRES::Aucun},
+    {"STATus:QUEStionable:CONDition", true, ORDRESCPI::QuesConditionQ, PARAMETRES::Aucun},
+    {"STATus:QUEStionable:ENABle", false, ORDRESCPI::QuesMasque, PARAMETRES::Registre},
+    {"STATus:QUEStionable:ENABle", true, ORDRESCPI::QuesMasqueQ, PARAMETRES::Aucun},
+    {"STATus:OPERation[:EVENt]", true, ORDRESCPI::OperEvenementQ, PARAMETRES::Aucun},
+    {"STATus:OPERation:CONDition", true, ORDRESCPI::OperConditionQ, PARAMETRES::Aucun},
+    {"STATus:OPERation:ENABle", false, ORDRESCPI::OperMasque, PARAMETRES::Registre},
+    {"STATus:OPERation:ENABle", true, ORDRESCPI::OperMasqueQ, PARAMETRES::Aucun},
+    {"STATus:PRESet", false, ORDRESCPI::Preregle, PARAMETRES::Aucun},
     {"INSTrument[:SELect]", false, ORDRESCPI::Selectionne, PARAMETRES::Sortie},
     {"INSTrument[:SELect]", true, ORDRESCPI::SelectionQ, PARAMETRES::Aucun},
     {"INSTrument:NSELect", false, ORDRESCPI::Selectionne, PARAMETRES::Numero},
@@ -193,9 +238,9 @@ constexpr ENTETE kEntetes[] = {
     {"[SOURce:]VOLTage[:LEVel][:IMMediate][:AMPLitude]", false, ORDRESCPI::Tension,
      PARAMETRES::Volts},
     {"[SOURce:]VOLTage[:LEVel][:IMMediate][:AMPLitude]", true, ORDRESCPI::TensionQ,
-     PARAMETRES::Aucun},
+     PARAMETRES::Limite},
     {"APPLy", false, ORDRESCPI::Applique, PARAMETRES::SortieVolts},
-    {"APPLy", true, ORDRESCPI::AppliqueQ, PARAMETRES::Sortie},
+    {"APPLy", true, ORDRESCPI::AppliqueQ, PARAMETRES::SortieLimite},
     {"MEASure[:VOLTage][:DC]", true, ORDRESCPI::MesureQ, PARAMETRES::SortieFacultative},
     {"OUTPut:PROTection:TRIPped", true, ORDRESCPI::DeclencheQ, PARAMETRES::SortieFacultative},
     {"SYSTem:KLOCk", false, ORDRESCPI::Verrou, PARAMETRES::Booleen},
@@ -283,6 +328,19 @@ int16_t CoupeEntete(string_view entete, string_view* mots, int& nMots, bool& req
 
 constexpr int kParametresMax = 4;  // two at most are taken; more only say "too many"
 
+// White space inside a parameter: only between a number and its unit ("3.3 V").
+bool BlancsPermis(string_view p) {
+    size_t b = 0;
+    while (b < p.size() && !EstBlanc(p[b])) ++b;
+    if (b == p.size()) return true;
+    if (b == 0 || !(EstChiffre(p[b - 1]) || p[b - 1] == '.')) return false;
+    size_t u = b;
+    while (u < p.size() && EstBlanc(p[u])) ++u;
+    for (size_t i = u; i < p.size(); ++i)
+        if (!EstLettre(p[i])) return false;
+    return u < p.size();
+}
+
 // Splits the parameter text at its commas (not those of a quoted string): -102 for an empty
 // parameter, a string left open, white space or a ';' inside a parameter.
 int16_t CoupeParametres(string_view s, string_view* parametres, int& n) {
@@ -306,9 +364,7 @@ int16_t CoupeParametres(string_view s, string_view* parametres, int& n) {
         if (guillemet != 0) return kScpiSyntaxe;
         const string_view p = Rogne(s.substr(0, i));
         if (p.empty()) return kScpiSyntaxe;
-        if (p.front() != '"' && p.front() != '\'')
-            for (char c : p)
-                if (EstBlanc(c)) return kScpiSyntaxe;
+        if (p.front() != '"' && p.front() != '\'' && !BlancsPermis(p)) return kScpiSyntaxe;
         if (n < kParametresMax) parametres[n] = p;
         ++n;
         if (i == s.size()) return 0;
@@ -317,36 +373,6 @@ int16_t CoupeParametres(string_view s, string_view* parametres, int& n) {
 }
 
 bool EstChaine(string_view p) { return !p.empty() && (p.front() == '"' || p.front() == '\''); }
-
-// A decimal number, NR1 or NR2, at most one decimal, exactly in signed tenths.
-int16_t LitNombre(string_view p, int32_t& dixiemes) {
-    bool negatif = false;
-    if (!p.empty() && (p.front() == '+' || p.front() == '-')) {
-        negatif = p.front() == '-';
-        p.remove_prefix(1);
-    }
-    size_t i = 0;
-    while (i < p.size() && EstChiffre(p[i])) ++i;
-    const string_view entier = p.substr(0, i);
-    string_view decimales;
-    if (i < p.size() && p[i] == '.') {
-        const size_t debut = ++i;
-        while (i < p.size() && EstChiffre(p[i])) ++i;
-        decimales = p.substr(debut, i - debut);
-    }
-    // An exponent, a suffix, no digit at all: not the numbers taken here.
-    if (i != p.size() || (entier.empty() && decimales.empty())) return kScpiTypeDonnee;
-    if (decimales.size() > 1) return kScpiHorsLimites;
-    int64_t v = 0;
-    for (char c : entier) {
-        v = v * 10 + (c - '0');
-        if (v > INT32_MAX) return kScpiHorsLimites;
-    }
-    v = v * 10 + (decimales.empty() ? 0 : decimales[0] - '0');
-    if (v > INT32_MAX) return kScpiHorsLimites;
-    dixiemes = static_cast<int32_t>(negatif ? -v : v);
-    return 0;
-}
 
 int16_t LitSortie(string_view p, char& sortie) {
     if (EstChaine(p)) return kScpiTypeDonnee;
@@ -377,21 +403,46 @@ int16_t LitMot(string_view p, const char* oui, const char* non, bool& valeur) {
     return 0;
 }
 
-// A whole number of a range given as a decimal number: other numbers are illegal values.
+constexpr UNITESCPI kUnitesVolts[] = {{"V", 0}, {"MV", -3}, {"UV", -6}, {"KV", 3}};
+
+// A whole number of a range given as decimal numeric data: other numbers are illegal values.
 int16_t LitEntier(string_view p, int32_t min, int32_t max, int32_t& valeur) {
-    if (EstChaine(p)) return kScpiTypeDonnee;
-    int32_t dixiemes = 0;
-    const int16_t e = LitNombre(p, dixiemes);
+    if (EstChaine(p) || (!p.empty() && EstLettre(p.front()))) return kScpiTypeDonnee;
+    int32_t v = 0;
+    bool exact = false;
+    const int16_t e = LitDecimal(p.data(), p.size(), 0, nullptr, 0, v, exact);
     if (e != 0) return e;
-    if (dixiemes % 10 != 0 || dixiemes / 10 < min || dixiemes / 10 > max)
-        return kScpiValeurIllegale;
-    valeur = dixiemes / 10;
+    if (!exact || v < min || v > max) return kScpiValeurIllegale;
+    valeur = v;
     return 0;
 }
 
-int16_t LitVolts(string_view p, int32_t& dixiemes) {
+// MINimum, MAXimum, DEFault; -224 for other words, -104 for anything else.
+int16_t LitLimite(string_view p, uint8_t& limite) {
+    if (p.empty() || !EstLettre(p.front())) return kScpiTypeDonnee;
+    static constexpr struct {
+        const char* forme;
+        LIMITESCPI limite;
+    } kMots[] = {{"MINimum", kMinimum}, {"MAXimum", kMaximum}, {"DEFault", kDefaut}};
+    for (const auto& m : kMots) {
+        if (!NommeNoeud(p, m.forme)) continue;
+        limite = m.limite;
+        return 0;
+    }
+    return kScpiValeurIllegale;
+}
+
+// A voltage in signed tenths, rounded, or a limit named.
+int16_t LitVolts(string_view p, COMMANDESCPI& c) {
     if (EstChaine(p)) return kScpiTypeDonnee;
-    return LitNombre(p, dixiemes);
+    if (!p.empty() && EstLettre(p.front())) {
+        const int16_t e = LitLimite(p, c.limite);
+        // A word that is no limit is not a number either.
+        return e == kScpiValeurIllegale ? static_cast<int16_t>(kScpiTypeDonnee) : e;
+    }
+    bool exact = false;
+    return LitDecimal(p.data(), p.size(), 1, kUnitesVolts,
+                      static_cast<int>(std::size(kUnitesVolts)), c.dixiemes, exact);
 }
 
 int16_t LitParametres(PARAMETRES genre, const string_view* p, int n, COMMANDESCPI& c) {
@@ -405,6 +456,13 @@ int16_t LitParametres(PARAMETRES genre, const string_view* p, int n, COMMANDESCP
         case PARAMETRES::SortieVolts:
             min = max = 2;
             break;
+        case PARAMETRES::Limite:
+            max = 1;
+            break;
+        case PARAMETRES::SortieLimite:
+            min = 1;
+            max = 2;
+            break;
         default:
             min = max = 1;
             break;
@@ -416,6 +474,8 @@ int16_t LitParametres(PARAMETRES genre, const string_view* p, int n, COMMANDESCP
             return 0;
         case PARAMETRES::Masque:
             return LitEntier(p[0], 0, 255, c.dixiemes);
+        case PARAMETRES::Registre:
+            return LitEntier(p[0], 0, 65535, c.dixiemes);
         case PARAMETRES::Sortie:
             return LitSortie(p[0], c.sortie);
         case PARAMETRES::SortieFacultative:
@@ -427,10 +487,16 @@ int16_t LitParametres(PARAMETRES genre, const string_view* p, int n, COMMANDESCP
             return e;
         }
         case PARAMETRES::Volts:
-            return LitVolts(p[0], c.dixiemes);
+            return LitVolts(p[0], c);
         case PARAMETRES::SortieVolts: {
             const int16_t e = LitSortie(p[0], c.sortie);
-            return e != 0 ? e : LitVolts(p[1], c.dixiemes);
+            return e != 0 ? e : LitVolts(p[1], c);
+        }
+        case PARAMETRES::Limite:
+            return n == 0 ? 0 : LitLimite(p[0], c.limite);
+        case PARAMETRES::SortieLimite: {
+            const int16_t e = LitSortie(p[0], c.sortie);
+            return e != 0 || n == 1 ? e : LitLimite(p[1], c.limite);
         }
         case PARAMETRES::Booleen:
             if (p[0] == "1" || p[0] == "0") {
@@ -457,13 +523,13 @@ void AjouteIssue(CLIENTSCPI& c, ISSUESCPI issue, const CIBLESCPI& cible) {
         case ISSUESCPI::Fait:
             return;
         case ISSUESCPI::NonConnectee:
-            return AjouteErreur(c, kScpiConflit, "non connectée");
+            return AjouteErreur(c, kScpiConflit, "non connectee");
         case ISSUESCPI::LiaisonAbsente:
             return AjouteErreur(c, kScpiConflit, "liaison perdue");
         case ISSUESCPI::SequenceEnCours:
-            return AjouteErreur(c, kScpiConflit, "séquence en cours");
+            return AjouteErreur(c, kScpiConflit, "sequence en cours");
         case ISSUESCPI::BoiteOuverte:
-            return AjouteErreur(c, kScpiExecution, "boîte ouverte");
+            return AjouteErreur(c, kScpiExecution, "boite ouverte");
         case ISSUESCPI::HorsLimites:
             return AjouteErreur(c, kScpiHorsLimites);
         case ISSUESCPI::CourtCircuit:
@@ -473,7 +539,7 @@ void AjouteIssue(CLIENTSCPI& c, ISSUESCPI issue, const CIBLESCPI& cible) {
         case ISSUESCPI::LiaisonPerdue:
             return AjouteErreur(c, kScpiMateriel, "liaison perdue");
         case ISSUESCPI::SansSequence:
-            return AjouteErreur(c, kScpiConflit, "aucune séquence");
+            return AjouteErreur(c, kScpiConflit, "aucune sequence");
         case ISSUESCPI::Refuse:
             return AjouteErreur(c, kScpiExecution, cible.detail.c_str());
         case ISSUESCPI::Conflit:
@@ -484,8 +550,36 @@ void AjouteIssue(CLIENTSCPI& c, ISSUESCPI issue, const CIBLESCPI& cible) {
 
 bool EstSortie(char l) { return l == 'A' || l == 'B' || l == 'C'; }
 
-// Runs one parsed command: true with `reponse` set when it answers.
-bool Execute(CLIENTSCPI& c, const COMMANDESCPI& m, CIBLESCPI& cible, std::string& reponse) {
+// The client's event registers take every condition bit that rose since it last looked.
+void SuitConditions(CLIENTSCPI& c, CIBLESCPI& cible) {
+    cible.Echantillonne();
+    for (int b = 0; b < 32; ++b) {
+        if (c.statutSuivi && c.monteesVues[b] != cible.montees[b]) {
+            if (b < 16)
+                c.quesEvenement |= static_cast<uint16_t>(1u << b);
+            else
+                c.operEvenement |= static_cast<uint16_t>(1u << (b - 16));
+        }
+        c.monteesVues[b] = cible.montees[b];
+    }
+    c.statutSuivi = true;
+}
+
+uint8_t OctetEtat(const CLIENTSCPI& c, bool reponseEnAttente) {
+    int stb = 0;
+    if (c.file.nombre > 0) stb |= kStbFileNonVide;
+    if ((c.quesEvenement & c.quesMasque) != 0) stb |= kStbQuestionable;
+    if (reponseEnAttente) stb |= kStbReponse;
+    if ((c.esr & c.ese) != 0) stb |= kStbEvenement;
+    if ((c.operEvenement & c.operMasque) != 0) stb |= kStbOperation;
+    if ((stb & c.sre & ~kStbService) != 0) stb |= kStbService;
+    return static_cast<uint8_t>(stb);
+}
+
+// Runs one parsed command: true with `reponse` set when it answers. `reponseEnAttente`: an
+// earlier query of the line has answered (MAV).
+bool Execute(CLIENTSCPI& c, const COMMANDESCPI& m, CIBLESCPI& cible, std::string& reponse,
+             bool reponseEnAttente) {
     cible.detail.clear();
     char lettre = m.sortie;
     ISSUESCPI issue = ISSUESCPI::Fait;
@@ -502,6 +596,16 @@ bool Execute(CLIENTSCPI& c, const COMMANDESCPI& m, CIBLESCPI& cible, std::string
     bool repond = false;
     int32_t dixiemes = 0;
     bool oui = false;
+    // The voltage a setpoint asks for: as given, or the output's limit it names.
+    const auto valeur = [&]() {
+        dixiemes = m.dixiemes;
+        if (m.limite == kValeurDonnee) return true;
+        int32_t min = 0, max = 0, defaut = 0;
+        issue = cible.Limites(lettre, min, max, defaut);
+        if (issue != ISSUESCPI::Fait) return false;
+        dixiemes = m.limite == kMinimum ? min : m.limite == kMaximum ? max : defaut;
+        return true;
+    };
     switch (m.ordre) {
         case ORDRESCPI::Identifie: {
             const std::string identite = UneLigne(cible.Identite());
@@ -511,6 +615,7 @@ bool Execute(CLIENTSCPI& c, const COMMANDESCPI& m, CIBLESCPI& cible, std::string
         case ORDRESCPI::Efface:
             c.file.debut = c.file.nombre = 0;
             c.esr = 0;
+            c.quesEvenement = c.operEvenement = 0;
             return false;
         case ORDRESCPI::OperationFinie:
             c.esr |= kEsrOperationFinie;
@@ -530,13 +635,65 @@ bool Execute(CLIENTSCPI& c, const COMMANDESCPI& m, CIBLESCPI& cible, std::string
         case ORDRESCPI::MasqueQ:
             reponse = std::to_string(c.ese);
             return true;
-        case ORDRESCPI::EtatQ: {
-            int stb = 0;
-            if (c.file.nombre > 0) stb |= kStbFileNonVide;
-            if ((c.esr & c.ese) != 0) stb |= kStbEvenement;
-            reponse = std::to_string(stb);
+        case ORDRESCPI::EtatQ:
+            reponse = std::to_string(OctetEtat(c, reponseEnAttente));
+            return true;
+        case ORDRESCPI::Service:
+            c.sre = static_cast<uint8_t>(m.dixiemes & ~kStbService);
+            return false;
+        case ORDRESCPI::ServiceQ:
+            reponse = std::to_string(c.sre);
+            return true;
+        case ORDRESCPI::OptionsQ:
+            reponse = "0";
+            return true;
+        case ORDRESCPI::VersionScpiQ:
+            reponse = "1999.0";
+            return true;
+        case ORDRESCPI::ToutesErreursQ: {
+            ERREURSCPI e;
+            reponse.clear();
+            while (RetireErreur(c, e)) reponse += (reponse.empty() ? "" : ",") + TexteErreur(e);
+            if (reponse.empty()) reponse = TexteErreur(e);
             return true;
         }
+        case ORDRESCPI::QuesEvenementQ:
+            reponse = std::to_string(c.quesEvenement);
+            c.quesEvenement = 0;
+            return true;
+        case ORDRESCPI::OperEvenementQ:
+            reponse = std::to_string(c.operEvenement);
+            c.operEvenement = 0;
+            return true;
+        case ORDRESCPI::QuesConditionQ:
+            reponse = std::to_string(cible.conditions.questionable & kMasqueRegistre);
+            return true;
+        case ORDRESCPI::OperConditionQ:
+            reponse = std::to_string(cible.conditions.operation & kMasqueRegistre);
+            return true;
+        case ORDRESCPI::QuesMasque:
+            c.quesMasque = static_cast<uint16_t>(m.dixiemes & kMasqueRegistre);
+            return false;
+        case ORDRESCPI::OperMasque:
+            c.operMasque = static_cast<uint16_t>(m.dixiemes & kMasqueRegistre);
+            return false;
+        case ORDRESCPI::QuesMasqueQ:
+            reponse = std::to_string(c.quesMasque);
+            return true;
+        case ORDRESCPI::OperMasqueQ:
+            reponse = std::to_string(c.operMasque);
+            return true;
+        case ORDRESCPI::Preregle:
+            c.quesMasque = c.operMasque = 0;
+            return false;
+        case ORDRESCPI::Reinitialise:
+            issue = cible.Reinitialise();
+            break;
+        case ORDRESCPI::AutoTestQ:
+            issue = cible.AutoTest(oui);
+            reponse = oui ? "0" : "1";
+            repond = true;
+            break;
         case ORDRESCPI::ErreurQ: {
             ERREURSCPI e;
             RetireErreur(c, e);
@@ -557,17 +714,19 @@ bool Execute(CLIENTSCPI& c, const COMMANDESCPI& m, CIBLESCPI& cible, std::string
             repond = true;
             break;
         case ORDRESCPI::Tension:
-            if (selection()) issue = cible.Consigne(lettre, m.dixiemes);
+        case ORDRESCPI::Applique:
+            if (selection() && valeur()) issue = cible.Consigne(lettre, dixiemes);
             break;
         case ORDRESCPI::TensionQ:
         case ORDRESCPI::AppliqueQ:
             if (!selection()) break;
-            issue = cible.ConsigneTenue(lettre, dixiemes);
+            if (m.limite != kValeurDonnee) {
+                if (!valeur()) break;
+            } else {
+                issue = cible.ConsigneTenue(lettre, dixiemes);
+            }
             reponse = Volts(dixiemes);
             repond = true;
-            break;
-        case ORDRESCPI::Applique:
-            issue = cible.Consigne(m.sortie, m.dixiemes);
             break;
         case ORDRESCPI::MesureQ:
             if (!selection()) break;
@@ -612,6 +771,117 @@ bool Execute(CLIENTSCPI& c, const COMMANDESCPI& m, CIBLESCPI& cible, std::string
 
 }  // namespace
 
+std::string EnAscii(const char* texte) {
+    std::string r;
+    if (texte == nullptr) return r;
+    const auto* s = reinterpret_cast<const unsigned char*>(texte);
+    const size_t n = std::strlen(texte);
+    for (size_t i = 0; i < n;) {
+        const size_t l = LongueurUtf8(s + i, n - i);
+        if (l == 1) {
+            r += EstControle(s[i]) ? ' ' : static_cast<char>(s[i]);
+            ++i;
+            continue;
+        }
+        if (l == 0) {
+            r += '?';
+            ++i;
+            continue;
+        }
+        uint32_t u = s[i] & (0xff >> (l + 1));
+        for (size_t k = 1; k < l; ++k) u = (u << 6) | (s[i + k] & 0x3f);
+        // The Latin-1 Supplement and Latin Extended-A letters lose their accents.
+        const char* lettres = LettresAscii(u);
+        if (u >= 0x100 && u <= 0x17f && *lettres == 0) {
+            // A, C, E, G ... each letter of Extended-A comes in pairs (upper, lower) grouped by
+            // base letter.
+            static constexpr char kBases[] =
+                "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIiIiJjKkkLlLlLlLlLlNnNnNnnNnOoOoOo"
+                "OoRrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
+            static_assert(sizeof kBases - 1 == 0x180 - 0x100);
+            const char base[2] = {kBases[u - 0x100], 0};
+            r += (u == 0x132 || u == 0x133) ? (u == 0x132 ? "IJ" : "ij") : base;
+        } else {
+            r += *lettres != 0 ? lettres : "?";
+        }
+        i += l;
+    }
+    return r;
+}
+
+int16_t LitDecimal(const char* texte, size_t n, int decimales, const UNITESCPI* unites, int nUnites,
+                   int32_t& valeur, bool& exact) {
+    string_view p = texte != nullptr ? string_view(texte, n) : string_view();
+    exact = true;
+    bool negatif = false;
+    if (!p.empty() && (p.front() == '+' || p.front() == '-')) {
+        negatif = p.front() == '-';
+        p.remove_prefix(1);
+    }
+    // The mantissa's digits, leading zeros left out, and how many came after the point.
+    std::string chiffres;
+    size_t i = 0, apres = 0, vus = 0;
+    bool point = false;
+    for (; i < p.size(); ++i) {
+        if (p[i] == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (!EstChiffre(p[i])) break;
+        ++vus;
+        if (point) ++apres;
+        if (!chiffres.empty() || p[i] != '0') chiffres += p[i];
+    }
+    if (vus == 0) return kScpiTypeDonnee;
+    // The exponent, when an E is followed by digits; held within a bound that no value the
+    // digits may give reaches past.
+    int64_t exposant = 0;
+    if (i < p.size() && (p[i] == 'E' || p[i] == 'e')) {
+        size_t j = i + 1;
+        bool moins = false;
+        if (j < p.size() && (p[j] == '+' || p[j] == '-')) moins = p[j++] == '-';
+        if (j < p.size() && EstChiffre(p[j])) {
+            for (; j < p.size() && EstChiffre(p[j]); ++j)
+                if (exposant < 100000) exposant = exposant * 10 + (p[j] - '0');
+            if (moins) exposant = -exposant;
+            i = j;
+        }
+    }
+    while (i < p.size() && EstBlanc(p[i])) ++i;
+    const string_view unite = p.substr(i);
+    int puissance = 0;
+    if (!unite.empty()) {
+        for (char ch : unite)
+            if (!EstLettre(ch)) return kScpiTypeDonnee;
+        if (unites == nullptr) return kScpiSuffixeInterdit;
+        int k = 0;
+        while (k < nUnites && !EgalSansCasse(unite, unites[k].nom)) ++k;
+        if (k == nUnites) return kScpiSuffixeInvalide;
+        puissance = unites[k].puissance;
+    }
+    valeur = 0;
+    if (chiffres.empty()) return 0;
+    // The value is chiffres x 10^decalage in the units asked for.
+    const int64_t decalage = exposant - static_cast<int64_t>(apres) + puissance + decimales;
+    const int64_t garde = static_cast<int64_t>(chiffres.size()) + decalage;
+    if (garde > 10) return kScpiHorsLimites;
+    int64_t v = 0;
+    if (decalage >= 0) {
+        for (char ch : chiffres) v = v * 10 + (ch - '0');
+        for (int64_t k = 0; k < decalage; ++k) v *= 10;
+    } else {
+        for (int64_t k = 0; k < garde; ++k) v = v * 10 + (chiffres[k] - '0');
+        // Halves away from zero: on the magnitude, the first digit left out decides.
+        const size_t premier = garde < 0 ? chiffres.size() : static_cast<size_t>(garde);
+        if (garde >= 0 && premier < chiffres.size() && chiffres[premier] >= '5') ++v;
+        for (size_t k = garde < 0 ? 0 : premier; k < chiffres.size(); ++k)
+            if (chiffres[k] != '0') exact = false;
+    }
+    if (v > INT32_MAX) return kScpiHorsLimites;
+    valeur = static_cast<int32_t>(negatif ? -v : v);
+    return 0;
+}
+
 void InitialiseClient(CLIENTSCPI& c) { std::memset(&c, 0, sizeof c); }
 
 void AjouteErreur(CLIENTSCPI& c, int16_t code, const char* detail) {
@@ -647,6 +917,17 @@ bool RetireErreur(CLIENTSCPI& c, ERREURSCPI& e) {
     return true;
 }
 
+void CIBLESCPI::Echantillonne() {
+    const CONDITIONSSCPI maintenant = Conditions();
+    const uint32_t avant =
+        conditions.questionable | (static_cast<uint32_t>(conditions.operation) << 16);
+    const uint32_t apres =
+        maintenant.questionable | (static_cast<uint32_t>(maintenant.operation) << 16);
+    for (int b = 0; b < 32; ++b)
+        if ((apres & ~avant & (1u << b)) != 0) ++montees[b];
+    conditions = maintenant;
+}
+
 std::string TexteErreur(const ERREURSCPI& e) {
     std::string t = std::to_string(e.code) + ",\"" + TexteStandard(e.code);
     const void* zero = std::memchr(e.detail, '\0', sizeof e.detail);
@@ -655,8 +936,9 @@ std::string TexteErreur(const ERREURSCPI& e) {
         t += "; ";
         for (size_t i = 0; i < n; ++i) {
             const char ch = e.detail[i];
+            const auto u = static_cast<unsigned char>(ch);
             if (ch == '"') t += '"';
-            t += EstControle(static_cast<unsigned char>(ch)) ? ' ' : ch;
+            t += EstControle(u) ? ' ' : u >= 0x80 ? '?' : ch;
         }
     }
     return t + "\"";
@@ -740,6 +1022,8 @@ bool DemandeEchange(ORDRESCPI ordre) {
         case ORDRESCPI::VerrouQ:
         case ORDRESCPI::Memorise:
         case ORDRESCPI::Programme:
+        case ORDRESCPI::Reinitialise:
+        case ORDRESCPI::AutoTestQ:
             return true;
         default:
             return false;
@@ -786,7 +1070,8 @@ bool Parcourt(CLIENTSCPI& c, string_view ligne, uint32_t& position, bool& repond
             std::string un;
             const uint64_t avant = cible.echanges;
             cible.DebutCommande();
-            const bool avecReponse = Execute(c, commande, cible, un);
+            SuitConditions(c, cible);
+            const bool avecReponse = Execute(c, commande, cible, un, repondu);
             cible.FinCommande();
             if (avecReponse) {
                 if (repondu) reponse += ';';

@@ -35,6 +35,8 @@ enum CodeErreurScpi : int16_t {
     kScpiParametreInterdit = -108,  // "Parameter not allowed"
     kScpiParametreManquant = -109,  // "Missing parameter"
     kScpiEnteteInconnue = -113,     // "Undefined header"
+    kScpiSuffixeInvalide = -131,    // "Invalid suffix": not a voltage's unit
+    kScpiSuffixeInterdit = -138,    // "Suffix not allowed": a unit on a whole number
     kScpiExecution = -200,          // "Execution error"
     kScpiConflit = -221,            // "Settings conflict"
     kScpiHorsLimites = -222,        // "Data out of range"
@@ -44,11 +46,16 @@ enum CodeErreurScpi : int16_t {
     kScpiMemoire = -321,            // "Out of memory": the server has no slot left
     kScpiFilePleine = -350,         // "Queue overflow"
     kScpiCourtCircuit = 301,        // "Court-circuit"
-    kScpiMemorisation = 302,        // "Mémorisation échouée"
+    kScpiMemorisation = 302,        // "Memorisation echouee"
 };
 
-// One queued error: its code and the detail after the standard text ("non connectée"), empty
-// when there is none.
+// Text put on the wire reduced to 7-bit ASCII: accented letters lose their accents ("é" "e",
+// "œ" "oe", "«" '"'), other characters and stray bytes become '?', control characters spaces.
+// Error details, the supply's identity and any file name put in an answer go through it.
+[[nodiscard]] std::string EnAscii(const char* texte);
+
+// One queued error: its code and the detail after the standard text ("non connectee"), ASCII,
+// empty when there is none.
 struct ERREURSCPI {
     int16_t code;
     char detail[46];
@@ -67,15 +74,43 @@ constexpr uint8_t kEsrAppareil = 0x08;        // device error, -3xx and the posi
 constexpr uint8_t kEsrExecution = 0x10;       // -2xx
 constexpr uint8_t kEsrCommande = 0x20;        // -1xx
 // Status byte bits (*STB?).
-constexpr uint8_t kStbFileNonVide = 0x04;  // an error waits in the queue
-constexpr uint8_t kStbEvenement = 0x20;    // ESR & ESE not zero
+constexpr uint8_t kStbFileNonVide = 0x04;   // an error waits in the queue
+constexpr uint8_t kStbQuestionable = 0x08;  // STAT:QUES event & enable not zero
+constexpr uint8_t kStbReponse = 0x10;       // MAV: an answer of the line waits to be sent
+constexpr uint8_t kStbEvenement = 0x20;     // ESR & ESE not zero
+constexpr uint8_t kStbService = 0x40;       // MSS: STB & SRE not zero (the other bits)
+constexpr uint8_t kStbOperation = 0x80;     // STAT:OPER event & enable not zero
+// Condition bits, the instrument's state. QUEStionable: bit 1 (current) while any output is
+// short-circuited, bits 9, 10, 11 for A, B, C; OPERation: bit 8 while the link is being
+// re-established, bit 14 while a program runs.
+constexpr uint16_t kQuesCourant = 0x0002;
+constexpr uint16_t kQuesCourtCircuitA = 0x0200;  // B 0x0400, C 0x0800
+constexpr uint16_t kOperReconnexion = 0x0100;
+constexpr uint16_t kOperProgramme = 0x4000;
+// Bit 15 of a status register is always 0.
+constexpr uint16_t kMasqueRegistre = 0x7fff;
+
+struct CONDITIONSSCPI {
+    uint16_t questionable;
+    uint16_t operation;
+};
 
 // One client: its error queue, its status registers, the line being received and, once
-// complete, how far its commands have run.
+// complete, how far its commands have run. The conditions are the instrument's (the target's);
+// the event registers and their enables are each client's, like ESR and ESE.
 struct CLIENTSCPI {
     FILEERREURS file;
     uint8_t esr;
     uint8_t ese;
+    uint8_t sre;
+    bool statutSuivi;  // its event registers follow the conditions (from its first command)
+    uint16_t quesEvenement;
+    uint16_t quesMasque;
+    uint16_t operEvenement;
+    uint16_t operMasque;
+    // Rises of each condition bit (questionable 0..15, operation 16..31) as counted by the
+    // target when this client last looked.
+    uint32_t monteesVues[32];
     bool tropLongue;  // the line being received passed kLongueurLigneScpi: it will be dropped
     bool enCours;     // the complete line in `ligne` has run in part: PoursuitLigne goes on
     uint32_t longueur;
@@ -129,33 +164,73 @@ enum class ORDRESCPI : int8_t {
     Programme,         // PROGram:STATe RUN|STOP
     ProgrammeQ,        // PROGram:STATe?
     LigneQ,            // PROGram:LINE?
+    Reinitialise,      // *RST
+    AutoTestQ,         // *TST?
+    Service,           // *SRE <n>
+    ServiceQ,          // *SRE?
+    OptionsQ,          // *OPT?
+    ToutesErreursQ,    // SYSTem:ERRor:ALL?
+    VersionScpiQ,      // SYSTem:VERSion?
+    QuesEvenementQ,    // STATus:QUEStionable[:EVENt]?
+    QuesConditionQ,    // STATus:QUEStionable:CONDition?
+    QuesMasque,        // STATus:QUEStionable:ENABle <n>
+    QuesMasqueQ,       // STATus:QUEStionable:ENABle?
+    OperEvenementQ,    // STATus:OPERation[:EVENt]?
+    OperConditionQ,    // STATus:OPERation:CONDition?
+    OperMasque,        // STATus:OPERation:ENABle <n>
+    OperMasqueQ,       // STATus:OPERation:ENABle?
+    Preregle,          // STATus:PRESet
+};
+constexpr ORDRESCPI kDernierOrdreScpi = ORDRESCPI::Preregle;
+
+// A voltage given as MINimum, MAXimum or DEFault: the output's limit, known when the command
+// runs.
+enum LIMITESCPI : uint8_t {
+    kValeurDonnee = 0,
+    kMinimum,
+    kMaximum,
+    kDefaut,
 };
 
 struct COMMANDESCPI {
     ORDRESCPI ordre;
-    char sortie;  // 'A', 'B', 'C'; 0 when the command names none (the selected one)
-    bool active;  // ON/1/RUN: true; OFF/0/STOP: false
-    uint8_t reserve;
-    int32_t dixiemes;  // volts in signed tenths; the mask of *ESE
+    char sortie;       // 'A', 'B', 'C'; 0 when the command names none (the selected one)
+    bool active;       // ON/1/RUN: true; OFF/0/STOP: false
+    uint8_t limite;    // LIMITESCPI: the voltage is that limit, not `dixiemes`
+    int32_t dixiemes;  // volts in signed tenths; the mask of *ESE, *SRE, STAT:...:ENAB
 };
 
+// A unit a number may end with, and its power of ten (V 0, MV -3...).
+struct UNITESCPI {
+    const char* nom;
+    int8_t puissance;
+};
+// Decimal numeric program data (sign, digits, point, exponent, then a unit among `unites`, white
+// space before it allowed) as a whole number of 10^-`decimales` units, rounded halves away from
+// zero on the digits themselves, never through a binary float. 0, or -104 (not a number), -131
+// (a unit not among them), -138 (a unit while `unites` is null), -222 (beyond int32_t).
+// `exact`: nothing was rounded away.
+[[nodiscard]] int16_t LitDecimal(const char* texte, size_t n, int decimales,
+                                 const UNITESCPI* unites, int nUnites, int32_t& valeur,
+                                 bool& exact);
+
 // Parses one command (no ';' inside), leading and trailing white space allowed: 0 with `c`
-// filled, or the error code (-102, -104, -108, -109, -113, -222, -224). An empty command, which
-// ExecuteLigne skips, is -102 here.
+// filled, or the error code (-102, -104, -108, -109, -113, -131, -138, -222, -224). An empty
+// command, which ExecuteLigne skips, is -102 here.
 [[nodiscard]] int16_t AnalyseCommande(const char* texte, size_t n, COMMANDESCPI& c);
 
 // --- What a command is run on ---
 enum class ISSUESCPI : int8_t {
     Fait,
-    NonConnectee,         // -221 "non connectée": the command needs the supply, no port is open
+    NonConnectee,         // -221 "non connectee": the command needs the supply, no port is open
     LiaisonAbsente,       // -221 "liaison perdue": the link was lost and is not back (yet)
-    SequenceEnCours,      // -221 "séquence en cours": no setpoint or selection during a run
-    BoiteOuverte,         // -200 "boîte ouverte": a box or dialog waits for the user
+    SequenceEnCours,      // -221 "sequence en cours": no setpoint or selection during a run
+    BoiteOuverte,         // -200 "boite ouverte": a box or dialog waits for the user
     HorsLimites,          // -222: refused here, or "Dep>" from the supply
     CourtCircuit,         // +301: "Icc>"
     MemorisationEchouee,  // +302
     LiaisonPerdue,        // -240 "liaison perdue": the link was lost (the one box is shown)
-    SansSequence,         // -221 "aucune séquence": nothing to run
+    SansSequence,         // -221 "aucune sequence": nothing to run
     Refuse,               // -200: the operation is not offered now (a detail in `detail`)
     Conflit,              // -221: a setting in force forbids it (a detail in `detail`)
 };
@@ -182,6 +257,19 @@ class CIBLESCPI {
     virtual ISSUESCPI Memorise() = 0;
     virtual ISSUESCPI Programme(bool marche) = 0;
     virtual ISSUESCPI EtatProgramme(bool& marche, int32_t& ligne) = 0;
+    // *RST: the reset state (the outputs, the selection, the program), registers untouched.
+    virtual ISSUESCPI Reinitialise() = 0;
+    // *TST?: `reussi` when the supply answers its identify now.
+    virtual ISSUESCPI AutoTest(bool& reussi) = 0;
+    // Output `lettre`'s range and its reset value, in signed tenths (no exchange).
+    virtual ISSUESCPI Limites(char lettre, int32_t& min, int32_t& max, int32_t& defaut) = 0;
+    // The condition registers now, from what is held (no exchange).
+    virtual CONDITIONSSCPI Conditions() = 0;
+    // Takes the conditions now and counts each bit that rose since the last time, for every
+    // client's event registers: the language does it before each command, a target may too
+    // where its state changes (a program's start and end), so that a rise and fall between two
+    // commands of a client still reaches its event register.
+    void Echantillonne();
     // The target has an exchange of its own due now (a program's step that the loop makes
     // once the pass is over): the pass then gives no client an exchange, so that the step and
     // a query that needs none each wait for one exchange at most.
@@ -194,6 +282,10 @@ class CIBLESCPI {
     // Exchanges with the supply made so far, counted by the target where it makes them (a
     // command with its read-back counts once or more): a line runs in steps of one exchange.
     uint64_t echanges = 0;
+    // The last conditions taken, and the rises counted per bit (questionable 0..15, operation
+    // 16..31).
+    CONDITIONSSCPI conditions{};
+    uint32_t montees[32] = {};
 };
 
 // --- Rules both targets share ---

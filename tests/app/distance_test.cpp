@@ -369,9 +369,9 @@ TEST_F(DistanceBoite, NothingIsExchangedWhileABoxOrDialogWaits) {
         EXPECT_TRUE(BoiteEnAttente());
         OublieCommandes();
         c.Execute("APPL B,3.3");
-        EXPECT_EQ(c.Erreur(), "-200,\"Execution error; boîte ouverte\"");
+        EXPECT_EQ(c.Erreur(), "-200,\"Execution error; boite ouverte\"");
         c.Envoie("MEAS? B");
-        EXPECT_EQ(c.Demande("SYST:ERR?"), "-200,\"Execution error; boîte ouverte\"");
+        EXPECT_EQ(c.Demande("SYST:ERR?"), "-200,\"Execution error; boite ouverte\"");
         EXPECT_EQ(c.Demande("APPL? B"), "+2.0");
         EXPECT_EQ(c.Demande("INST?"), "A");
         EXPECT_EQ(c.Demande("PROG:STAT?"), "STOP");
@@ -455,7 +455,7 @@ TEST_F(DistanceLiaison, ALostLinkGivesOneBoxThenNotConnected) {
         EXPECT_EQ(c.Erreur(), "-240,\"Hardware error; liaison perdue\"");
         c.Execute("APPL B,3.3");
         c.Execute("SYST:KLOC ON");
-        EXPECT_EQ(c.Erreur(), "-221,\"Settings conflict; non connectée\"");
+        EXPECT_EQ(c.Erreur(), "-221,\"Settings conflict; non connectee\"");
         EXPECT_EQ(c.CodeErreur(), -221);
         EXPECT_EQ(boxes.count(), 1u);
     }
@@ -481,10 +481,10 @@ TEST_F(DistanceLiaison, ALostLinkHoldsNoClientWhileItsBoxWaits) {
     boxes.setOnBox(nullptr);
     EXPECT_EQ(Textes(boxes), Cmds{kPerdue});
     EXPECT_EQ(erreur, "-240,\"Hardware error; liaison perdue\"");
-    EXPECT_EQ(consigne, "-200,\"Execution error; boîte ouverte\"");
+    EXPECT_EQ(consigne, "-200,\"Execution error; boite ouverte\"");
     EXPECT_EQ(identite, std::string("Kalvor,Ondral,0,") + ONDRAL_VERSION);
     c.Execute("APPL B,3.3");
-    EXPECT_EQ(c.Erreur(), "-221,\"Settings conflict; non connectée\"");
+    EXPECT_EQ(c.Erreur(), "-221,\"Settings conflict; non connectee\"");
     EXPECT_EQ(boxes.count(), 1u);
 }
 
@@ -538,11 +538,11 @@ TEST_F(DistanceLiaison, NoPortOpenGivesNotConnectedAndSendsNothing) {
     for (const char* ligne : {"APPL B,3", "INST B", "MEM:STOR", "SYST:KLOC OFF"}) {
         SCOPED_TRACE(ligne);
         c.Execute(ligne);
-        EXPECT_EQ(c.Erreur(), "-221,\"Settings conflict; non connectée\"");
+        EXPECT_EQ(c.Erreur(), "-221,\"Settings conflict; non connectee\"");
     }
     // A query that needs the supply answers nothing; its error says why.
     c.Envoie("MEAS? B");
-    EXPECT_EQ(c.Demande("SYST:ERR?"), "-221,\"Settings conflict; non connectée\"");
+    EXPECT_EQ(c.Demande("SYST:ERR?"), "-221,\"Settings conflict; non connectee\"");
     EXPECT_EQ(c.Demande("*IDN?"), std::string("Kalvor,Ondral,0,") + ONDRAL_VERSION);
     EXPECT_TRUE(Commandes().empty());
     EXPECT_EQ(boxes.count(), 0u);
@@ -554,12 +554,12 @@ TEST_F(DistanceSequence, ProgramCommandsActInTheSequenceWindow) {
     Relie(c);
     // Closed, the window offers no run.
     c.Execute("PROG:STAT RUN");
-    EXPECT_EQ(c.Erreur(), "-200,\"Execution error; fenêtre de séquence fermée\"");
+    EXPECT_EQ(c.Erreur(), "-200,\"Execution error; fenetre de sequence fermee\"");
 
     Liste({});
     Form7->show();
     c.Execute("PROG:STAT RUN");
-    EXPECT_EQ(c.Erreur(), "-221,\"Settings conflict; aucune séquence\"");
+    EXPECT_EQ(c.Erreur(), "-221,\"Settings conflict; aucune sequence\"");
 
     Liste({Ev(0, 0, 5, 0, 'C', '+', 10), Ev(0, 0, 5, 0, 'C', '+', 20)});
     // A start would turn the short-circuit test off and say so in a box: not from afar.
@@ -583,7 +583,7 @@ TEST_F(DistanceSequence, ProgramCommandsActInTheSequenceWindow) {
     for (const char* ligne : {"APPL B,3", "INST B"}) {
         SCOPED_TRACE(ligne);
         c.Execute(ligne);
-        EXPECT_EQ(c.Erreur(), "-221,\"Settings conflict; séquence en cours\"");
+        EXPECT_EQ(c.Erreur(), "-221,\"Settings conflict; sequence en cours\"");
     }
     c.Execute("PROG:STAT RUN");
     EXPECT_EQ(c.CodeErreur(), -221);
@@ -999,4 +999,135 @@ TEST_F(DistanceOptions, CommandLine) {
         ASSERT_FALSE(LitOptionsDistance(args, o, erreur));
         EXPECT_EQ(erreur.toStdString(), k.erreur);
     }
+}
+
+class DistanceNorme : public Distance {
+  protected:
+    // The setpoints the supply received, in their order.
+    std::vector<std::string> Consignes() {
+        std::vector<std::string> r;
+        for (const std::string& x : Commandes())
+            if (x.size() == 4 && x[0] >= 'A' && x[0] <= 'C' && (x[1] == '+' || x[1] == '-'))
+                r.push_back(x);
+        return r;
+    }
+};
+
+TEST_F(DistanceNorme, ResetStopsTheRunSendsTheSafeStateInForceAndSelectsA) {
+    Prepare();
+    ClientScpi c;
+    Relie(c);
+    // The values of the settings in force, their switch off: *RST sends them all the same.
+    Form1->ReglagesDistance.Securite[kSortieSecuriteA] = 50;
+    Form1->ReglagesDistance.Securite[kSortieSecuriteB] = 30;
+    Form1->ReglagesDistance.Securite[kSortieSecuriteC] = -10;
+    c.Execute("INST C");
+    Liste({Ev(0, 0, 5, 0, 'C', '+', 10), Ev(0, 0, 5, 0, 'C', '+', 20)});
+    Form7->show();
+    c.Execute("FOO;PROG:STAT RUN");
+    c.Execute("PROG:STAT RUN");
+    ASSERT_TRUE(Pompe([&] { return Recu("C+0a"); }));
+    ASSERT_TRUE(Form7->Timer->enabled());
+
+    OublieCommandes();
+    c.Execute("*RST");
+    EXPECT_FALSE(Form7->Timer->enabled());
+    EXPECT_EQ(Consignes(), (std::vector<std::string>{"A+32", "B+1e", "C-0a"}));
+    const Cmds envoye = Commandes();
+    ASSERT_FALSE(envoye.empty());
+    EXPECT_EQ(std::count(envoye.begin(), envoye.end(), "sA"), 1);
+    EXPECT_EQ(c.Demande("INST?"), "A");
+    EXPECT_EQ(c.Demande("APPL? B"), "+3.0");
+    // The queue and the registers are the client's still.
+    EXPECT_EQ(c.Erreur(), "-113,\"Undefined header\"");
+    EXPECT_EQ(c.CodeErreur(), 0);
+    // DEFault is that reset value, MINimum and MAXimum the output's range.
+    EXPECT_EQ(c.Demande("VOLT? DEF;APPL? C,DEF;APPL? B,MIN;APPL? B,MAX;VOLT? MAX"),
+              "+5.0;-1.0;+2.0;+5.5;+15.0");
+    OublieCommandes();
+    c.Execute("APPL C,MIN;VOLT 3.25;APPL B,3300 mV");
+    EXPECT_EQ(Consignes(), (std::vector<std::string>{"C-96", "A+21", "B+21"}));
+    EXPECT_EQ(c.CodeErreur(), 0);
+    EXPECT_EQ(boxes.count(), 0u);
+    Form7->hide();
+}
+
+TEST_F(DistanceNorme, SelfTestIsTheIdentifyExchangeAndNeverRunsInsideABox) {
+    Prepare();
+    ClientScpi c;
+    Relie(c);
+    EXPECT_EQ(c.Demande("*TST?"), "0");
+    EXPECT_EQ(Commandes(), Cmds{"r?"});
+    // A box up: refused, nothing exchanged, nothing reset.
+    boxes.setOnBox([&](const MessageBoxRecorder::Box&) {
+        OublieCommandes();
+        c.Envoie("*TST?");
+        EXPECT_EQ(c.Erreur(), "-200,\"Execution error; boite ouverte\"");
+        c.Execute("*RST");
+        EXPECT_EQ(c.Erreur(), "-200,\"Execution error; boite ouverte\"");
+        EXPECT_TRUE(Commandes().empty());
+    });
+    Form1->ButtonVerrou->click();
+    boxes.setOnBox(nullptr);
+    ASSERT_EQ(boxes.count(), 1u);
+    // A silent supply fails the test, and is the lost link it is: its one box follows.
+    supply.with([](alimsim::Engine& e) { e.faults().silent = true; });
+    EXPECT_EQ(c.Demande("*TST?"), "1");
+    EXPECT_EQ(c.CodeErreur(), 0);
+    ASSERT_TRUE(Pompe([&] { return boxes.count() == 2u; }));
+    EXPECT_EQ(Form1->Connecte, 0);
+    // No link: failed at once, without an exchange.
+    OublieCommandes();
+    EXPECT_EQ(c.Demande("*TST?"), "1");
+    EXPECT_TRUE(Commandes().empty());
+}
+
+TEST_F(DistanceNorme, ConditionsFollowShortCircuitsAndTheRunAndEventsLatchThem) {
+    Prepare();
+    ClientScpi c;
+    Relie(c);
+    EXPECT_EQ(c.Demande("STAT:QUES:COND?;STAT:OPER:COND?;*STB?"), "0;0;16");
+    c.Execute("STAT:QUES:ENAB 2;STAT:OPER:ENAB 16384;*SRE 136");
+    // A short circuit on B as the query saw it: bits 1 and 10, STB bit 3 and MSS.
+    supply.with([](alimsim::Engine& e) { e.state().shortMask = 2; });
+    EXPECT_EQ(c.Demande("OUTP:PROT:TRIP? B"), "1");
+    EXPECT_EQ(c.Demande("STAT:QUES:COND?"), "1026");
+    EXPECT_EQ(c.Demande("*STB?"), "72");
+    EXPECT_EQ(c.Demande("STAT:QUES?"), "1026");
+    supply.with([](alimsim::Engine& e) { e.state().shortMask = 0; });
+    EXPECT_EQ(c.Demande("OUTP:PROT:TRIP? B"), "0");
+    EXPECT_EQ(c.Demande("STAT:QUES:COND?;STAT:QUES?;*STB?"), "0;0;16");
+
+    // A run, started at the screen: bit 14 while it runs, latched after.
+    Liste({Ev(0, 0, 2, 0, 'C', '+', 10)});
+    Form7->show();
+    Form7->ButtonDepartSequence->click();
+    ASSERT_TRUE(Form7->Timer->enabled());
+    EXPECT_EQ(c.Demande("STAT:OPER:COND?"), "16384");
+    EXPECT_EQ(c.Demande("*STB?"), "192");
+    ASSERT_TRUE(Pompe([&] { return !Form7->Timer->enabled(); }));
+    EXPECT_EQ(c.Demande("STAT:OPER:COND?;STAT:OPER?;STAT:OPER?"), "0;16384;0");
+    // Started and over at the screen while the client sent nothing: its event still.
+    Form7->ButtonDepartSequence->click();
+    ASSERT_TRUE(Pompe([&] { return !Form7->Timer->enabled(); }));
+    EXPECT_EQ(c.Demande("STAT:OPER:COND?;STAT:OPER?"), "0;16384");
+    EXPECT_EQ(c.CodeErreur(), 0);
+    Form7->hide();
+}
+
+TEST_F(DistanceNorme, ReconnectionIsAnOperationCondition) {
+    REGLAGESDISTANCE r = ReglagesDistanceDefaut();
+    r.Reconnexion = 1;
+    ASSERT_TRUE(EcritReglagesDistance(r));
+    Prepare();
+    ClientScpi c;
+    Relie(c);
+    EXPECT_EQ(c.Demande("STAT:OPER:COND?"), "0");
+    supply.hangUp();
+    c.Execute("APPL B,3.3");
+    EXPECT_EQ(c.CodeErreur(), -240);
+    ASSERT_TRUE(Form1->EnReconnexion());
+    EXPECT_EQ(c.Demande("STAT:OPER:COND?;STAT:OPER?"), "256;256");
+    c.Execute("MEAS? B");
+    EXPECT_EQ(c.Erreur(), "-221,\"Settings conflict; liaison perdue\"");
 }

@@ -25,7 +25,11 @@ class CibleFuzz : public CIBLESCPI {
   public:
     explicit CibleFuzz(uint8_t graine) : graine_(graine) {}
 
-    std::string Identite() override { return graine_ & 0x10 ? "K;\r\nV\"" : "KALVOR"; }
+    std::string Identite() override {
+        return graine_ & 0x10 ? "K;\r\nV\"S\xc3\xa9rie \xc2\xab"
+                                "3\xc2\xbb\xff"
+                              : "KALVOR";
+    }
     std::string Version() override { return "2.1\n"; }
     ISSUESCPI Selectionne(char lettre) override {
         VERIFIE(lettre == 'A' || lettre == 'B' || lettre == 'C');
@@ -62,6 +66,23 @@ class CibleFuzz : public CIBLESCPI {
         return Issue();
     }
 
+    ISSUESCPI Reinitialise() override { return Issue(); }
+    ISSUESCPI AutoTest(bool& reussi) override {
+        reussi = (compte_ & 1) != 0;
+        return Issue();
+    }
+    ISSUESCPI Limites(char lettre, int32_t& min, int32_t& max, int32_t& defaut) override {
+        min = Valeur();
+        max = Valeur();
+        defaut = Valeur();
+        return Sortie(lettre);
+    }
+    // Conditions that change at every look, every bit in turn.
+    CONDITIONSSCPI Conditions() override {
+        ++regards_;
+        return {static_cast<uint16_t>(regards_ * 0x9e37u), static_cast<uint16_t>(~regards_)};
+    }
+
   private:
     // The language asks about the three outputs only.
     ISSUESCPI Sortie(char lettre) {
@@ -86,9 +107,10 @@ class CibleFuzz : public CIBLESCPI {
 
     uint8_t graine_;
     unsigned compte_ = 0;
+    unsigned regards_ = 0;
 };
 
-// `<code>,"<text>"` with every quote inside doubled, on one line of valid UTF-8.
+// `<code>,"<text>"` with every quote inside doubled, on one line of ASCII.
 bool TexteErreurBienForme(const std::string& t) {
     size_t i = 0;
     if (i < t.size() && t[i] == '-') ++i;
@@ -104,11 +126,7 @@ bool TexteErreurBienForme(const std::string& t) {
             if (k + 2 >= t.size() || t[k + 1] != '"') return false;
             ++k;
         } else if (c >= 0x80) {
-            size_t l = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 ? 2 : 0;
-            if (l == 0 || c > 0xf4 || k + l >= t.size()) return false;
-            for (size_t j = 1; j < l; ++j)
-                if ((static_cast<unsigned char>(t[k + j]) & 0xc0) != 0x80) return false;
-            k += l - 1;
+            return false;
         }
     }
     return true;
@@ -125,6 +143,7 @@ void VerifieReponse(const std::string& r) {
     VERIFIE(r.back() == '\n');
     VERIFIE(r.find('\n') == r.size() - 1);
     VERIFIE(r.find('\0') == std::string::npos);
+    for (char c : r) VERIFIE(static_cast<unsigned char>(c) < 0x80);
 }
 
 }  // namespace
@@ -136,11 +155,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int16_t e = AnalyseCommande(octets, size, m);
         VERIFIE(e == 0 || e == kScpiSyntaxe || e == kScpiTypeDonnee ||
                 e == kScpiParametreInterdit || e == kScpiParametreManquant ||
-                e == kScpiEnteteInconnue || e == kScpiHorsLimites || e == kScpiValeurIllegale);
+                e == kScpiEnteteInconnue || e == kScpiHorsLimites || e == kScpiValeurIllegale ||
+                e == kScpiSuffixeInvalide || e == kScpiSuffixeInterdit);
+        if (e == 0) VERIFIE(m.limite <= kDefaut);
         if (e == 0) {
             VERIFIE(m.sortie == 0 || m.sortie == 'A' || m.sortie == 'B' || m.sortie == 'C');
             VERIFIE(static_cast<int>(m.ordre) >= 0 &&
-                    static_cast<int>(m.ordre) <= static_cast<int>(ORDRESCPI::LigneQ));
+                    static_cast<int>(m.ordre) <= static_cast<int>(kDernierOrdreScpi));
         }
     }
     if (size == 0) return 0;
@@ -186,6 +207,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             VerifieClient(client);
         }
         i += n;
+    }
+
+    // The status byte asks for service exactly when one of its other bits is enabled.
+    {
+        const std::string r = ExecuteLigne(client, "*SRE?", cible);
+        const std::string e = ExecuteLigne(client, "*STB?", cible);
+        VerifieReponse(r);
+        VerifieReponse(e);
+        const int sre = std::stoi(r);
+        const int stb = std::stoi(e);
+        VERIFIE((sre & 0x40) == 0 && stb >= 0 && stb <= 255);
+        VERIFIE(((stb & 0x40) != 0) == ((stb & sre & ~0x40) != 0));
+        VERIFIE(((stb & 0x04) != 0) == (client.file.nombre > 0));
     }
 
     // Every error queued reads out well formed, oldest first, then "no error".

@@ -26,6 +26,9 @@ class CibleEnregistree : public CIBLESCPI {
     bool courts[3] = {false, true, false};
     bool verrou = true, marche = true;
     int32_t ligne = 12;
+    bool autoTest = true;
+    int32_t limites[3][3] = {{0, 150, 0}, {20, 55, 20}, {-150, 150, 0}};
+    CONDITIONSSCPI etat{};
 
     std::string Identite() override {
         appels.push_back("Identite");
@@ -75,6 +78,19 @@ class CibleEnregistree : public CIBLESCPI {
         return Appel("EtatProgramme", "");
     }
 
+    ISSUESCPI Reinitialise() override { return Appel("Reinitialise", ""); }
+    ISSUESCPI AutoTest(bool& reussi) override {
+        reussi = autoTest;
+        return Appel("AutoTest", "");
+    }
+    ISSUESCPI Limites(char l, int32_t& min, int32_t& max, int32_t& defaut) override {
+        min = limites[l - 'A'][0];
+        max = limites[l - 'A'][1];
+        defaut = limites[l - 'A'][2];
+        return Appel("Limites", std::string(1, l));
+    }
+    CONDITIONSSCPI Conditions() override { return etat; }
+
     std::string Appels() const {
         std::string s;
         for (const auto& a : appels) s += (s.empty() ? "" : "; ") + a;
@@ -92,6 +108,11 @@ class CibleEnregistree : public CIBLESCPI {
         return r;
     }
 };
+
+bool EstAscii(const std::string& s) {
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
 class Scpi : public ::testing::Test {
   protected:
@@ -188,15 +209,168 @@ TEST_F(Scpi, EveryFormReachesItsOperation) {
         {"PROGRAM:STATE stop", "Programme 0", ""},
         {"PROG:STAT?", "EtatProgramme", "RUN\n"},
         {"PROGRAM:LINE?", "EtatProgramme", "12\n"},
+        // The standard's common commands and the status model.
+        {"*RST", "Reinitialise", ""},
+        {"*rst", "Reinitialise", ""},
+        {"*TST?", "AutoTest", "0\n"},
+        {"*SRE 48", "", ""},
+        {"*SRE?", "", "0\n"},
+        {"*OPT?", "", "0\n"},
+        {"SYST:ERR:ALL?", "", "0,\"No error\"\n"},
+        {"SYSTEM:ERROR:ALL?", "", "0,\"No error\"\n"},
+        {"SYST:VERS?", "", "1999.0\n"},
+        {"SYSTem:VERSion?", "", "1999.0\n"},
+        {"STAT:QUES?", "", "0\n"},
+        {"STATUS:QUESTIONABLE:EVENT?", "", "0\n"},
+        {"STAT:QUES:COND?", "", "0\n"},
+        {"STATus:QUEStionable:CONDition?", "", "0\n"},
+        {"STAT:QUES:ENAB 2", "", ""},
+        {"STATUS:QUESTIONABLE:ENABLE?", "", "0\n"},
+        {"STAT:OPER?", "", "0\n"},
+        {"status:operation:event?", "", "0\n"},
+        {"STAT:OPER:COND?", "", "0\n"},
+        {"STATUS:OPERATION:CONDITION?", "", "0\n"},
+        {"STAT:OPER:ENAB 16384", "", ""},
+        {"STATus:OPERation:ENABle?", "", "0\n"},
+        {"STAT:PRES", "", ""},
+        {"STATUS:PRESET", "", ""},
+        // The limits wherever a voltage is.
+        {"VOLT MAX", "Selection; Limites B; Consigne B 55", ""},
+        {"SOUR:VOLT:LEV:IMM:AMPL minimum", "Selection; Limites B; Consigne B 20", ""},
+        {"VOLT DEF", "Selection; Limites B; Consigne B 20", ""},
+        {"VOLT? MAX", "Selection; Limites B", "+5.5\n"},
+        {"VOLTAGE? MINIMUM", "Selection; Limites B", "+2.0\n"},
+        {"VOLT? DEF", "Selection; Limites B", "+2.0\n"},
+        {"APPL C,MIN", "Limites C; Consigne C -150", ""},
+        {"APPLY A,DEFAULT", "Limites A; Consigne A 0", ""},
+        {"APPL? A,MAX", "Limites A", "+15.0\n"},
+        {"APPLY? OUT3,MINimum", "Limites C", "-15.0\n"},
+        {"VOLT 3.25", "Selection; Consigne B 33", ""},
+        {"APPL B,3300MV", "Consigne B 33", ""},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.ligne);
         InitialiseClient(client_);
         cible_ = CibleEnregistree();
-        EXPECT_EQ(Ligne(c.ligne), c.reponse);
+        const std::string reponse = Ligne(c.ligne);
+        EXPECT_EQ(reponse, c.reponse);
         EXPECT_EQ(cible_.Appels(), c.appels);
         EXPECT_EQ(client_.file.nombre, 0) << Erreur();
+        EXPECT_TRUE(EstAscii(reponse)) << reponse;
     }
+}
+
+// Every answer over the whole table, an error's text included, is 7-bit ASCII, whatever the
+// target says and whatever it fails with.
+TEST_F(Scpi, EveryAnswerIsAsciiOverTheWholeTable) {
+    const char* const kLignes[] = {
+        "*IDN?",
+        "*OPC?",
+        "*ESR?",
+        "*ESE?",
+        "*STB?",
+        "*SRE?",
+        "*TST?",
+        "*OPT?",
+        "SYST:ERR?",
+        "SYST:ERR:COUN?",
+        "SYST:ERR:ALL?",
+        "SYST:VERS?",
+        "INST?",
+        "INST:NSEL?",
+        "VOLT?",
+        "VOLT? MAX",
+        "APPL? A",
+        "APPL? B,MIN",
+        "MEAS?",
+        "MEAS? C",
+        "OUTP:PROT:TRIP?",
+        "SYST:KLOC?",
+        "PROG:STAT?",
+        "PROG:LINE?",
+        "STAT:QUES?",
+        "STAT:QUES:COND?",
+        "STAT:QUES:ENAB?",
+        "STAT:OPER?",
+        "STAT:OPER:COND?",
+        "STAT:OPER:ENAB?",
+        "*RST",
+        "*CLS",
+        "VOLT 3.3",
+        "VOLT MAX",
+        "APPL A,1",
+        "INST B",
+        "INST:NSEL 1",
+        "SYST:KLOC ON",
+        "MEM:STOR",
+        "PROG:STAT RUN",
+        "STAT:PRES",
+        "*SRE 255",
+        "*ESE 255",
+        "STAT:QUES:ENAB 1",
+        "STAT:OPER:ENAB 1",
+        "FOO",
+        "VOLT 5A",
+    };
+    const ISSUESCPI kIssues[] = {
+        ISSUESCPI::Fait,           ISSUESCPI::NonConnectee,
+        ISSUESCPI::LiaisonAbsente, ISSUESCPI::SequenceEnCours,
+        ISSUESCPI::BoiteOuverte,   ISSUESCPI::HorsLimites,
+        ISSUESCPI::CourtCircuit,   ISSUESCPI::MemorisationEchouee,
+        ISSUESCPI::LiaisonPerdue,  ISSUESCPI::SansSequence,
+        ISSUESCPI::Refuse,         ISSUESCPI::Conflit,
+    };
+    for (const ISSUESCPI issue : kIssues) {
+        SCOPED_TRACE(static_cast<int>(issue));
+        InitialiseClient(client_);
+        cible_ = CibleEnregistree();
+        cible_.identite = "KALVOR « Série 3 » œ\xff";
+        cible_.detailRefus = "fenêtre « Séquence » déjà ouverte";
+        for (const char* nom : {"Selectionne", "Selection", "Consigne", "ConsigneTenue", "Mesure",
+                                "CourtCircuit", "Verrouille", "Verrou", "Memorise", "Programme",
+                                "EtatProgramme", "Reinitialise", "AutoTest", "Limites"})
+            cible_.issues[nom] = issue;
+        for (const char* ligne : kLignes) {
+            const std::string r = Ligne(ligne);
+            EXPECT_TRUE(EstAscii(r)) << ligne << ": " << r;
+            // Each error as it waits, read out before the queue overflows.
+            if (client_.file.nombre > 8) {
+                const std::string erreurs = Ligne("SYST:ERR:ALL?");
+                EXPECT_TRUE(EstAscii(erreurs)) << erreurs;
+            }
+        }
+        const std::string erreurs = Ligne("SYST:ERR:ALL?");
+        EXPECT_TRUE(EstAscii(erreurs)) << erreurs;
+    }
+}
+
+TEST_F(Scpi, TextIsReducedToAsciiOneWay) {
+    const struct {
+        const char* texte;
+        const char* ascii;
+    } cas[] = {
+        {"non connectée", "non connectee"},
+        {"séquence en cours", "sequence en cours"},
+        {"boîte ouverte", "boite ouverte"},
+        {"Mémorisation échouée", "Memorisation echouee"},
+        {"ÀÉÈÊËÎÏÔÙÛÜÇàâäéèêëîïôöùûüÿç", "AEEEEIIOUUUCaaaeeeeiioouuuyc"},
+        {"œuvre Œ æ Æ ß", "oeuvre OE ae AE ss"},
+        {"« Cycle unique » l’essai – fin…", "\" Cycle unique \" l'essai - fin..."},
+        {"Łódź Ščř", "Lodz Scr"},
+        {"a\tb\r\nc\x7f", "a b  c "},
+        {"€ 中 \xf0\x9f\x98\x80", "? ? ?"},
+        // Stray bytes and cut sequences: one '?' per byte.
+        {"\xff\xc3(\xe2\x82",
+         "?"
+         "?(?"
+         "?"},
+        {"", ""},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.texte);
+        EXPECT_EQ(EnAscii(c.texte), c.ascii);
+    }
+    EXPECT_EQ(EnAscii(nullptr), "");
 }
 
 TEST_F(Scpi, AnswersFollowTheTargetsState) {
@@ -213,41 +387,92 @@ TEST_F(Scpi, AnswersFollowTheTargetsState) {
     EXPECT_EQ(Ligne("MEAS?;VOLT?"), "-214748364.8;+214748364.7\n");
 }
 
-TEST_F(Scpi, NumbersReadExactlyInTenths) {
+// Voltages as drivers write them, rounded to tenths on the digits, halves away from zero.
+TEST_F(Scpi, NumbersAsDriversWriteThemRoundToTenthsOnTheirDigits) {
     const struct {
         const char* texte;
         int16_t code;
         int32_t dixiemes;
+        uint8_t limite = kValeurDonnee;
     } cas[] = {
         {"5", 0, 50},
         {"5.0", 0, 50},
         {"+12.5", 0, 125},
-        {"-7.5", 0, 75 * -1},
+        {"-7.5", 0, -75},
         {".5", 0, 5},
         {"-.5", 0, -5},
         {"5.", 0, 50},
         {"0005.5", 0, 55},
         {"-0", 0, 0},
+        // Any number of digits, an exponent.
+        {"3.30", 0, 33},
+        {"3.300", 0, 33},
+        {"+3.3E0", 0, 33},
+        {"33E-1", 0, 33},
+        {"33e-1", 0, 33},
+        {".5E1", 0, 50},
+        {"1.5E+1", 0, 150},
+        {"0.0033E3", 0, 33},
+        {"1E1", 0, 100},
+        // Halves away from zero, decided on the text: a binary float would put 0.35 and 1.15
+        // below their half and 3.2499...9 on it.
+        {"3.25", 0, 33},
+        {"3.24", 0, 32},
+        {"3.2499999999999999999999", 0, 32},
+        {"-7.45", 0, -75},
+        {"-7.44", 0, -74},
+        {"0.35", 0, 4},
+        {"1.15", 0, 12},
+        {"-1.15", 0, -12},
+        {"0.05", 0, 1},
+        {"0.0499999", 0, 0},
+        {"-0.05", 0, -1},
+        {"-0.04", 0, 0},
+        {"1.5e-1", 0, 2},
+        {"5.25E1", 0, 525},
+        {"1E-999999999", 0, 0},
+        {"0.000000000000000000000000000000000000000000000000051E49", 0, 5},
+        // Units, in any case, with or without a space.
+        {"5V", 0, 50},
+        {"3.25v", 0, 33},
+        {"3.3 V", 0, 33},
+        {"3300MV", 0, 33},
+        {"3250mv", 0, 33},
+        {"3249.9 mV", 0, 32},
+        {"3300000UV", 0, 33},
+        {"0.00325KV", 0, 33},
+        {"1.5e-2kv", 0, 150},
+        // The limits, taken when the command runs.
+        {"MIN", 0, 0, kMinimum},
+        {"minimum", 0, 0, kMinimum},
+        {"MAX", 0, 0, kMaximum},
+        {"MAXimum", 0, 0, kMaximum},
+        {"DEF", 0, 0, kDefaut},
+        {"default", 0, 0, kDefaut},
+        // Beyond what a setpoint can hold: out of range, whatever the output.
         {"214748364.7", 0, INT32_MAX},
+        {"214748364.74", 0, INT32_MAX},
         {"-214748364.7", 0, -INT32_MAX},
-        {"214748364.8", kScpiHorsLimites, 0},
+        {"214748364.75", kScpiHorsLimites, 0},
         {"99999999999", kScpiHorsLimites, 0},
-        {"5.25", kScpiHorsLimites, 0},
-        {"5.00", kScpiHorsLimites, 0},
-        {"1E1", kScpiTypeDonnee, 0},
-        {"1.5e-1", kScpiTypeDonnee, 0},
-        {"5.25E1", kScpiTypeDonnee, 0},
+        {"1E9", kScpiHorsLimites, 0},
+        {"1E999999999999", kScpiHorsLimites, 0},
+        {"5A", kScpiSuffixeInvalide, 0},
+        {"5 VOLT", kScpiSuffixeInvalide, 0},
+        {"5E", kScpiSuffixeInvalide, 0},
         {"abc", kScpiTypeDonnee, 0},
-        {"5V", kScpiTypeDonnee, 0},
-        {"MAX", kScpiTypeDonnee, 0},
+        {"MAXI", kScpiTypeDonnee, 0},
         {"0x10", kScpiTypeDonnee, 0},
         {".", kScpiTypeDonnee, 0},
         {"+", kScpiTypeDonnee, 0},
+        {"E5", kScpiTypeDonnee, 0},
         {"--5", kScpiTypeDonnee, 0},
         {"1.2.3", kScpiTypeDonnee, 0},
+        {"5E1.5", kScpiTypeDonnee, 0},
         {"\"5\"", kScpiTypeDonnee, 0},
         {"5 0", kScpiSyntaxe, 0},
         {"- 5", kScpiSyntaxe, 0},
+        {"5 V 1", kScpiSyntaxe, 0},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.texte);
@@ -257,7 +482,32 @@ TEST_F(Scpi, NumbersReadExactlyInTenths) {
         if (c.code == 0) {
             EXPECT_EQ(m.ordre, ORDRESCPI::Tension);
             EXPECT_EQ(m.sortie, 0);
-            EXPECT_EQ(m.dixiemes, c.dixiemes);
+            EXPECT_EQ(m.limite, c.limite);
+            if (c.limite == kValeurDonnee) {
+                EXPECT_EQ(m.dixiemes, c.dixiemes);
+            }
+        }
+    }
+
+    // Whole numbers take the same forms, but must be whole, and no unit.
+    const struct {
+        const char* ligne;
+        int16_t code;
+        int32_t valeur;
+    } entiers[] = {
+        {"*ESE 16", 0, 16},
+        {"*ESE 1.6E1", 0, 16},
+        {"*ESE 16.00", 0, 16},
+        {"*ESE +160E-1", 0, 16},
+        {"*ESE 5.5", kScpiValeurIllegale, 0},
+        {"*ESE 16V", kScpiSuffixeInterdit, 0},
+    };
+    for (const auto& c : entiers) {
+        SCOPED_TRACE(c.ligne);
+        COMMANDESCPI m;
+        ASSERT_EQ(AnalyseCommande(c.ligne, std::strlen(c.ligne), m), c.code);
+        if (c.code == 0) {
+            EXPECT_EQ(m.dixiemes, c.valeur);
         }
     }
 }
@@ -355,7 +605,12 @@ TEST_F(Scpi, FaultyCommandsQueueTheirCode) {
         {"SYST:ERR:NEXT:COUN?", kScpiEnteteInconnue},
         {"*IDN", kScpiEnteteInconnue},
         {"*CLS?", kScpiEnteteInconnue},
-        {"*RST", kScpiEnteteInconnue},
+        {"*RST?", kScpiEnteteInconnue},
+        {"*TST", kScpiEnteteInconnue},
+        {"SYST:VERS", kScpiEnteteInconnue},
+        {"STAT:QUES:COND", kScpiEnteteInconnue},
+        {"STAT:PRES?", kScpiEnteteInconnue},
+        {"STAT:OPER:EVEN", kScpiEnteteInconnue},
         {"MEAS:VOLT C", kScpiEnteteInconnue},
         {"MEM:STOR?", kScpiEnteteInconnue},
         {"A:B:C:D:E:F:G:H:I", kScpiEnteteInconnue},
@@ -392,7 +647,16 @@ TEST_F(Scpi, FaultyCommandsQueueTheirCode) {
         {"MEAS? A,B", kScpiParametreInterdit},
         {"*IDN? 1", kScpiParametreInterdit},
         {"*CLS 1", kScpiParametreInterdit},
-        {"VOLT? 5", kScpiParametreInterdit},
+        {"VOLT? 5", kScpiTypeDonnee},
+        {"VOLT? FOO", kScpiValeurIllegale},
+        {"VOLT? MAX,MIN", kScpiParametreInterdit},
+        {"APPL? A,5", kScpiTypeDonnee},
+        {"APPL? A,MAX,MIN", kScpiParametreInterdit},
+        {"APPL? D,MAX", kScpiValeurIllegale},
+        {"*RST 1", kScpiParametreInterdit},
+        {"STAT:PRES 1", kScpiParametreInterdit},
+        {"*SRE", kScpiParametreManquant},
+        {"STAT:OPER:ENAB", kScpiParametreManquant},
         {"MEM:STOR A", kScpiParametreInterdit},
         {"SYST:ERR? \"x;y\"", kScpiParametreInterdit},
         {"*ESE 1,2", kScpiParametreInterdit},
@@ -403,14 +667,23 @@ TEST_F(Scpi, FaultyCommandsQueueTheirCode) {
         {"INST:NSEL 1.5", kScpiValeurIllegale},
         {"INST:NSEL -1", kScpiValeurIllegale},
         {"INST:NSEL B", kScpiTypeDonnee},
-        {"INST:NSEL 1.25", kScpiHorsLimites},
+        {"INST:NSEL 1.25", kScpiValeurIllegale},
+        {"INST:NSEL 2V", kScpiSuffixeInterdit},
+        {"*SRE 256", kScpiValeurIllegale},
+        {"*SRE 1.5E0", kScpiValeurIllegale},
+        {"STAT:QUES:ENAB 65536", kScpiValeurIllegale},
+        {"STAT:OPER:ENAB -1", kScpiValeurIllegale},
+        {"STAT:OPER:ENAB ON", kScpiTypeDonnee},
         {"*ESE 256", kScpiValeurIllegale},
         {"*ESE -1", kScpiValeurIllegale},
         {"*ESE 5.5", kScpiValeurIllegale},
         {"*ESE abc", kScpiTypeDonnee},
         {"APPL D,5", kScpiValeurIllegale},
-        {"APPL A,5.25", kScpiHorsLimites},
+        {"APPL A,1E10", kScpiHorsLimites},
         {"APPL A,x", kScpiTypeDonnee},
+        {"APPL A,5A", kScpiSuffixeInvalide},
+        {"VOLT 5 MA", kScpiSuffixeInvalide},
+        {"VOLT 5 V V", kScpiSyntaxe},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.ligne);
@@ -441,7 +714,7 @@ TEST_F(Scpi, CompoundLines) {
         {";*OPC?;;*OPC?", "1;1\n", "", 0},
         // A command error drops the rest of the line, not what came before.
         {"*OPC?;FOO;INST?", "1\n", "", kScpiEnteteInconnue},
-        {"INST A;VOLT 5.25;INST B", "", "Selectionne A", kScpiHorsLimites},
+        {"INST A;VOLT 1E10;INST B", "", "Selectionne A", kScpiHorsLimites},
         {"APPL A,1;APPL D,1;APPL B,3", "", "Consigne A 10", kScpiValeurIllegale},
         {"*OPC?;SYST:ERR? \"a;b\";*OPC?", "1\n", "", kScpiParametreInterdit},
         // Every command goes from the root: a short path after another is not under it.
@@ -470,16 +743,17 @@ TEST_F(Scpi, TargetErrorsBecomeQueueEntriesAndDoNotStopTheLine) {
         ISSUESCPI issue;
         const char* texte;
     } cas[] = {
-        {ISSUESCPI::NonConnectee, "-221,\"Settings conflict; non connectée\""},
-        {ISSUESCPI::SequenceEnCours, "-221,\"Settings conflict; séquence en cours\""},
-        {ISSUESCPI::BoiteOuverte, "-200,\"Execution error; boîte ouverte\""},
+        {ISSUESCPI::NonConnectee, "-221,\"Settings conflict; non connectee\""},
+        {ISSUESCPI::SequenceEnCours, "-221,\"Settings conflict; sequence en cours\""},
+        {ISSUESCPI::BoiteOuverte, "-200,\"Execution error; boite ouverte\""},
         {ISSUESCPI::HorsLimites, "-222,\"Data out of range\""},
         {ISSUESCPI::CourtCircuit, "301,\"Court-circuit\""},
-        {ISSUESCPI::MemorisationEchouee, "302,\"Mémorisation échouée\""},
+        {ISSUESCPI::MemorisationEchouee, "302,\"Memorisation echouee\""},
         {ISSUESCPI::LiaisonPerdue, "-240,\"Hardware error; liaison perdue\""},
-        {ISSUESCPI::SansSequence, "-221,\"Settings conflict; aucune séquence\""},
-        {ISSUESCPI::Refuse, "-200,\"Execution error; fenêtre \"\"Séquence\"\" ouverte\""},
-        {ISSUESCPI::Conflit, "-221,\"Settings conflict; fenêtre \"\"Séquence\"\" ouverte\""},
+        {ISSUESCPI::SansSequence, "-221,\"Settings conflict; aucune sequence\""},
+        // A target's detail comes out in ASCII.
+        {ISSUESCPI::Refuse, "-200,\"Execution error; fenetre \"\"Sequence\"\" ouverte\""},
+        {ISSUESCPI::Conflit, "-221,\"Settings conflict; fenetre \"\"Sequence\"\" ouverte\""},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.texte);
@@ -524,17 +798,20 @@ TEST_F(Scpi, TargetTextIsMadeSafeForTheAnswer) {
     cible_.version = "2\n1";
     EXPECT_EQ(Ligne("*IDN?"), "Kalvor,Ondral,KAL  VOR 3,2 1\n");
 
-    // A detail is kept to one line of whole UTF-8 characters that fits its record.
+    // Accents are taken off the supply's name as off every text on the wire.
+    cible_.identite = "KALVOR Série 3";
+    cible_.version = "2.1-béta";
+    EXPECT_EQ(Ligne("*IDN?"), "Kalvor,Ondral,KALVOR Serie 3,2.1-beta\n");
+
+    // A detail is kept to one line of ASCII that fits its record.
     AjouteErreur(client_, kScpiExecution, "a\nb\tc\xff");
     EXPECT_EQ(Erreur(), "-200,\"Execution error; a b c?\"");
     std::string longue;
-    for (int i = 0; i < 40; ++i) longue += "é";
+    for (int i = 0; i < 60; ++i) longue += "é";
     AjouteErreur(client_, kScpiExecution, longue.c_str());
     ERREURSCPI e;
     ASSERT_TRUE(RetireErreur(client_, e));
-    const std::string garde = e.detail;
-    EXPECT_EQ(garde.size(), sizeof e.detail - 2);  // 22 characters of two bytes
-    EXPECT_EQ(longue.compare(0, garde.size(), garde), 0);
+    EXPECT_EQ(std::string(e.detail), std::string(sizeof e.detail - 1, 'e'));
     AjouteErreur(client_, kScpiExecution, nullptr);
     EXPECT_EQ(Erreur(), "-200,\"Execution error\"");
 }
@@ -584,22 +861,93 @@ TEST_F(Scpi, StatusRegisters) {
     }
 
     InitialiseClient(client_);
-    EXPECT_EQ(Ligne("*ESR?;*STB?;*ESE?"), "0;0;0\n");
+    EXPECT_EQ(Ligne("*STB?;*ESR?;*ESE?"), "0;0;0\n");
     EXPECT_EQ(Ligne("*OPC;*ESR?;*ESR?"), "1;0\n");
     EXPECT_EQ(Ligne("FOO"), "");
     cible_.issues["Memorise"] = ISSUESCPI::LiaisonPerdue;
     EXPECT_EQ(Ligne("MEM:STOR"), "");
     // Errors waiting, but the mask lets none of the events through.
     EXPECT_EQ(Ligne("*STB?"), "4\n");
-    EXPECT_EQ(Ligne("*ESE 16;*ESE?;*STB?"), "16;36\n");
+    EXPECT_EQ(Ligne("*ESE 16;*STB?;*ESE?"), "36;16\n");
     EXPECT_EQ(Ligne("*ESE 8;*STB?"), "4\n");
-    EXPECT_EQ(Ligne("*ESR?;*ESE 255;*STB?"), "48;4\n");
+    // An answer of the line waiting to be sent is MAV (bit 4).
+    EXPECT_EQ(Ligne("*ESR?;*ESE 255;*STB?"), "48;20\n");
     EXPECT_EQ(Ligne("SYST:ERR?;SYST:ERR?;*STB?"),
-              "-113,\"Undefined header\";-240,\"Hardware error; liaison perdue\";0\n");
+              "-113,\"Undefined header\";-240,\"Hardware error; liaison perdue\";16\n");
 
     // *CLS empties the queue and the event register, and keeps the mask.
     EXPECT_EQ(Ligne("FOO"), "");
-    EXPECT_EQ(Ligne("*OPC;*CLS;SYST:ERR:COUN?;*ESR?;*STB?;*ESE?"), "0;0;0;255\n");
+    EXPECT_EQ(Ligne("*OPC;*CLS;*STB?;SYST:ERR:COUN?;*ESR?;*ESE?"), "0;0;0;255\n");
+}
+
+TEST_F(Scpi, StatusModelLatchesRisesAndSummarisesThemInTheStatusByte) {
+    const CONDITIONSSCPI kCourtB = {static_cast<uint16_t>(kQuesCourant | (kQuesCourtCircuitA << 1)),
+                                    0};
+    // A state already there at the client's first look is a condition, not an event.
+    cible_.etat = kCourtB;
+    EXPECT_EQ(Ligne("*STB?;STAT:QUES:COND?;STAT:QUES?"), "0;1026;0\n");
+    // The condition follows the state; a new rise is an event until it is read.
+    cible_.etat = {};
+    EXPECT_EQ(Ligne("STAT:QUES:COND?"), "0\n");
+    cible_.etat = kCourtB;
+    EXPECT_EQ(Ligne("*STB?"), "0\n");  // not enabled
+    EXPECT_EQ(Ligne("STAT:QUES?"), "1026\n");
+    EXPECT_EQ(Ligne("STAT:QUES:EVEN?;STAT:QUES:COND?"), "0;1026\n");
+
+    // Enabled, it is STB bit 3; with *SRE, MSS (bit 6) too.
+    cible_.etat = {};
+    EXPECT_EQ(Ligne("*OPC"), "");
+    cible_.etat = kCourtB;
+    EXPECT_EQ(Ligne("STAT:QUES:ENAB 2;*STB?"), "8\n");
+    EXPECT_EQ(Ligne("*SRE 8;*STB?"), "72\n");
+    EXPECT_EQ(Ligne("*SRE?"), "8\n");
+    // OPERation: a program running, STB bit 7.
+    cible_.etat.operation = kOperProgramme;
+    EXPECT_EQ(Ligne("STAT:OPER:ENAB 16384;*STB?"), "200\n");
+    EXPECT_EQ(Ligne("STAT:OPER:COND?;STAT:OPER:ENAB?;STAT:QUES:ENAB?"), "16384;16384;2\n");
+    // PRESet clears the enables, not the events; *CLS clears the events.
+    EXPECT_EQ(Ligne("STAT:PRES;*STB?"), "0\n");
+    EXPECT_EQ(Ligne("STAT:QUES:ENAB?;STAT:OPER:ENAB?;STAT:OPER?"), "0;0;16384\n");
+    cible_.etat = {};
+    EXPECT_EQ(Ligne("*OPC"), "");
+    cible_.etat = {kQuesCourant, kOperReconnexion};
+    EXPECT_EQ(Ligne("*CLS;STAT:QUES?;STAT:OPER?;STAT:OPER:COND?"), "0;0;256\n");
+    // Bit 15 is never set; SRE's bit 6 neither.
+    EXPECT_EQ(Ligne("STAT:QUES:ENAB 65535;STAT:QUES:ENAB?;*SRE 255;*SRE?"), "32767;191\n");
+
+    // An event from the standard's register asks for service as well.
+    InitialiseClient(client_);
+    EXPECT_EQ(Ligne("*ESE 32;*SRE 32;FOO"), "");
+    EXPECT_EQ(Ligne("*STB?"), "100\n");
+}
+
+// The event registers are each client's; the rises are counted for the instrument, so a
+// condition that came and went between two looks of a client is an event for it still.
+TEST_F(Scpi, ARiseAnotherClientOrTheTargetSawIsAnEventForEveryClient) {
+    EXPECT_EQ(Ligne("*CLS"), "");
+    CLIENTSCPI autre;
+    InitialiseClient(autre);
+    EXPECT_EQ(ExecuteLigne(autre, "*OPC?", cible_), "1\n");
+    cible_.etat.operation = kOperProgramme;
+    EXPECT_EQ(ExecuteLigne(autre, "STAT:OPER?", cible_), "16384\n");
+    cible_.etat.operation = 0;
+    EXPECT_EQ(Ligne("STAT:OPER:COND?;STAT:OPER?;STAT:OPER?"), "0;16384;0\n");
+    // Seen by the target alone (a program's start and end between two commands).
+    cible_.etat.questionable = kQuesCourant;
+    cible_.Echantillonne();
+    cible_.etat.questionable = 0;
+    EXPECT_EQ(Ligne("STAT:QUES?"), "2\n");
+    EXPECT_EQ(ExecuteLigne(autre, "STAT:QUES?;STAT:OPER?", cible_), "2;0\n");
+}
+
+TEST_F(Scpi, AllErrorsComeInOneAnswerOldestFirst) {
+    EXPECT_EQ(Ligne("FOO"), "");
+    EXPECT_EQ(Ligne("VOLT 5A"), "");
+    cible_.issues["Consigne"] = ISSUESCPI::BoiteOuverte;
+    EXPECT_EQ(Ligne("VOLT 5"), "");
+    EXPECT_EQ(Ligne("SYST:ERR:ALL?;SYST:ERR:COUN?;SYST:ERR:ALL?"),
+              "-113,\"Undefined header\",-131,\"Invalid suffix\",-200,\"Execution error; boite "
+              "ouverte\";0;0,\"No error\"\n");
 }
 
 TEST_F(Scpi, LinesAreCutAtLineFeeds) {

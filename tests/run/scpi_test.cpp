@@ -490,3 +490,94 @@ TEST(RunScpiProgrammeServeur, ADueStepGoesBeforeARemoteExchange) {
     FermeSession(session);
     supply.stop();
 }
+
+class RunScpiNorme : public RunScpi {};
+
+TEST_F(RunScpiNorme, ResetStopsTheRunSendsTheDefaultsAThenBThenCAndSelectsA) {
+    std::string csv = "temps;sortie;valeur\n";
+    for (int i = 0; i < 6; ++i) csv += "1.0;B;" + std::to_string(3 + i % 2) + ".0\n";
+    Ecrit(dossier / "s.csv", csv);
+    const uint16_t port = LanceServeur({"--fichier", "s.csv"});
+    ASSERT_NE(port, 0) << Erreur();
+    ClientTcp c(port);
+    ASSERT_TRUE(c.Envoie("APPL C,5;INST C;FOO\nPROG:STAT RUN\n"));
+    ASSERT_TRUE(Attend([&] { return !Consignes().empty() && Consignes().back()[0] == 'B'; }));
+    supply.clearLog();
+    EXPECT_EQ(c.Requete("*RST;PROG:STAT?;INST?"), "STOP;A");
+    EXPECT_EQ(Consignes(), (std::vector<std::string>{"A+00", "B+14", "C+00"}));
+    const std::vector<std::string> envoye = supply.commands();
+    EXPECT_EQ(std::count(envoye.begin(), envoye.end(), "sA"), 1);
+    EXPECT_EQ(supply.with([](alimsim::Engine& e) { return e.state().selection; }), 'A');
+    // The registers and the queue are left alone.
+    EXPECT_EQ(c.Erreur(), -113);
+    EXPECT_EQ(c.Erreur(), 0);
+    // Past the next event's moment, the stopped run sent nothing more.
+    supply.clearLog();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    EXPECT_TRUE(Consignes().empty());
+    EXPECT_EQ(c.Requete("VOLT? DEF;APPL? B,DEF;APPL? A,MAX;APPL? C,MIN"), "+0.0;+2.0;+15.0;-15.0");
+}
+
+TEST_F(RunScpiNorme, NumbersAsDriversWriteThemReachTheSupplyRounded) {
+    const uint16_t port = LanceServeur();
+    ASSERT_NE(port, 0) << Erreur();
+    ClientTcp c(port);
+    const struct {
+        const char* ligne;
+        const char* envoye;
+    } cas[] = {
+        {"APPL B,3.25", "B+21"},   {"APPL B,3.24", "B+20"},  {"APPL C,-7.45", "C-4b"},
+        {"APPL C,+3.3E0", "C+21"}, {"APPL C,33E-1", "C+21"}, {"APPL A,.5E1", "A+32"},
+        {"APPL B,3300MV", "B+21"}, {"APPL B,3.3 v", "B+21"}, {"APPL A,0.01kV", "A+64"},
+        {"APPL B,MAX", "B+37"},    {"APPL C,MIN", "C-96"},   {"APPL A,DEF", "A+00"},
+        {"APPL A,15.04", "A+96"},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.ligne);
+        supply.clearLog();
+        ASSERT_TRUE(c.Envoie(std::string(k.ligne) + "\n"));
+        EXPECT_EQ(c.Erreur(), 0);
+        EXPECT_EQ(Consignes(), std::vector<std::string>{k.envoye});
+    }
+    // Rounded first, then judged: 15.05 is 15.1 V, past A's range; -0.05 is a minus on A.
+    for (const char* ligne : {"APPL A,15.05", "APPL A,-0.05"}) {
+        SCOPED_TRACE(ligne);
+        supply.clearLog();
+        ASSERT_TRUE(c.Envoie(std::string(ligne) + "\n"));
+        EXPECT_EQ(c.Erreur(), -222);
+        EXPECT_TRUE(Consignes().empty());
+    }
+}
+
+TEST_F(RunScpiNorme, SelfTestAndStatusFollowTheSupplyAndTheProgram) {
+    Ecrit(dossier / "s.csv", kTroisEvenements);
+    const uint16_t port = LanceServeur({"--fichier", "s.csv"});
+    ASSERT_NE(port, 0) << Erreur();
+    ClientTcp c(port);
+    supply.clearLog();
+    EXPECT_EQ(c.Requete("*TST?;SYST:VERS?;*OPT?"), "0;1999.0;0");
+    EXPECT_EQ(supply.commands(), std::vector<std::string>{"r?"});
+    // A short circuit as the query saw it: QUEStionable bits 1 and 11 (C), STB bit 3 once
+    // enabled.
+    supply.with([](alimsim::Engine& e) { e.state().shortMask = 4; });
+    EXPECT_EQ(c.Requete("OUTP:PROT:TRIP? C"), "1");
+    EXPECT_EQ(c.Requete("STAT:QUES:ENAB 2;*STB?;STAT:QUES:COND?"), "8;2050");
+    EXPECT_EQ(c.Requete("STAT:QUES?;STAT:QUES?;*STB?"), "2050;0;16");
+    supply.with([](alimsim::Engine& e) { e.state().shortMask = 0; });
+    EXPECT_EQ(c.Requete("OUTP:PROT:TRIP? C;STAT:QUES:COND?"), "0;0");
+
+    // A run that starts and ends between two looks is an OPERation event still.
+    EXPECT_EQ(c.Requete("STAT:OPER?;STAT:OPER:COND?"), "0;0");
+    ASSERT_TRUE(c.Envoie("PROG:STAT RUN\n"));
+    ASSERT_TRUE(Attend([&] { return Consignes().size() == 3; }));
+    ASSERT_TRUE(Attend([&] { return c.Requete("PROG:STAT?") == "STOP"; }));
+    EXPECT_EQ(c.Requete("STAT:OPER:COND?;STAT:OPER?;STAT:OPER?"), "0;16384;0");
+
+    // A supply gone silent fails the test, and the link is lost from then on.
+    supply.with([](alimsim::Engine& e) { e.faults().silent = true; });
+    EXPECT_EQ(c.Requete("*TST?"), "1");
+    EXPECT_EQ(c.Erreur(), 0);
+    ASSERT_TRUE(c.Envoie("APPL B,3\n"));
+    EXPECT_EQ(c.Requete("SYST:ERR?"), "-221,\"Settings conflict; liaison perdue\"");
+    EXPECT_NE(Erreur().find("commande"), std::string::npos) << Erreur();
+}

@@ -339,7 +339,7 @@ TEST_F(SessionAlim, TheRemoteMappingJudgesEachOutcomeOnce) {
         {"a reading that is no value",
          "MEAS? B",
          true,
-         "-200,\"Execution error; lecture refusée\"",
+         "-200,\"Execution error; lecture refusee\"",
          {"B?"}},
         {"a selection the supply did not take",
          "INST B",
