@@ -46,14 +46,10 @@ def main(argv):
     verifie("APPL A,20;SYST:ERR?", lambda r: r.startswith("-222,"))
     verifie("SYST:ERR:COUNT?", lambda r: r == "0")
 
-    # A detail in French words, where the server has its ASCII answers.
-    code, _ = scpi("SYST:VERS?", delai=1)
-    if code != 0:
-        print("SKIPPED: ASCII details (the server has no SYSTem:VERSion?)")
-    else:
-        verifie("SYST:VERS?", lambda r: r == "1999.0")
-        verifie("PROG:STAT RUN;SYST:ERR?",
-                lambda r: r.startswith("-200,") and "fenetre de sequence fermee" in r)
+    # A detail in French words, read at ASCII.
+    verifie("SYST:VERS?", lambda r: r == "1999.0")
+    verifie("PROG:STAT RUN;SYST:ERR?",
+            lambda r: r.startswith("-200,") and "fenetre de sequence fermee" in r)
 
     if echecs:
         print(f"{len(echecs)} failed:", *echecs, sep="\n  ", file=sys.stderr)

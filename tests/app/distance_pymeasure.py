@@ -5,8 +5,6 @@ connected to the simulated supply, at PyVISA's default encoding (ASCII).
     distance_pymeasure.py PORT
 
 Exit status 0 when every check holds, 1 otherwise (each failure said), 2 for bad arguments.
-Checks that need the server's full number syntax and ASCII error details run only where the
-server answers SYSTem:VERSion?.
 """
 import os
 import pathlib
@@ -93,31 +91,26 @@ def main(argv):
                 all(isinstance(m, str) and m for _, m in erreurs))
         vide("check_errors again")
 
-        # The server's number syntax and ASCII error details, where it has them.
-        alim.write("SYST:VERS?")
-        version = alim.ask("SYST:ERR?").strip()
-        if version.startswith("-113,"):
-            print("SKIPPED: rounding and ASCII details (the server has no SYSTem:VERSion?)")
-        else:
-            verifie("SYST:VERS?", version, version == "1999.0")
-            alim.read()  # SYST:ERR?'s answer
-            for valeur, tenue in ((3.25, 3.3), (3.24, 3.2), (4.0, 4.0), (0.000255e4, 2.6)):
-                alim.voltage_b = valeur
-                verifie(f"voltage_b after {valeur:g}", alim.voltage_b,
-                        abs(alim.voltage_b - tenue) < 1e-9)
-            alim.voltage_c = -7.45
-            verifie("voltage_c after -7.45", alim.voltage_c, abs(alim.voltage_c + 7.5) < 1e-9)
-            # No sequence window is open: the refusal's detail has French words, read at ASCII;
-            # a stop is always taken.
-            alim.run_program()
-            erreurs = alim.check_errors()
-            verifie("run_program, no sequence window", erreurs,
-                    len(erreurs) == 1 and erreurs[0][0] == -200 and
-                    "fenetre de sequence fermee" in erreurs[0][1])
-            alim.stop_program()
-            verifie("program_running after stop_program", alim.program_running,
-                    alim.program_running is False)
-            vide("errors at the end")
+        # The server's number syntax (rounded on the decimal text) and ASCII error details.
+        version = alim.ask("SYST:VERS?").strip()
+        verifie("SYST:VERS?", version, version == "1999.0")
+        for valeur, tenue in ((3.25, 3.3), (3.24, 3.2), (4.0, 4.0), (0.000255e4, 2.6)):
+            alim.voltage_b = valeur
+            verifie(f"voltage_b after {valeur:g}", alim.voltage_b,
+                    abs(alim.voltage_b - tenue) < 1e-9)
+        alim.voltage_c = -7.45
+        verifie("voltage_c after -7.45", alim.voltage_c, abs(alim.voltage_c + 7.5) < 1e-9)
+        # No sequence window is open: the refusal's detail has French words, read at ASCII;
+        # a stop is always taken.
+        alim.run_program()
+        erreurs = alim.check_errors()
+        verifie("run_program, no sequence window", erreurs,
+                len(erreurs) == 1 and erreurs[0][0] == -200 and
+                "fenetre de sequence fermee" in erreurs[0][1])
+        alim.stop_program()
+        verifie("program_running after stop_program", alim.program_running,
+                alim.program_running is False)
+        vide("errors at the end")
     except Exception as e:  # a VISA error, a wrong answer or a decoding error: said, not raised
         print(f"exchange failed: {type(e).__name__}: {e}", file=sys.stderr)
         echecs.append(f"{type(e).__name__}: {e}")
