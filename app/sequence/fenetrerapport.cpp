@@ -31,7 +31,7 @@ constexpr int kColonnes = 9;
 constexpr int kLignesAffichees = 5000;
 // The default size shows at least this many rows below the chart.
 constexpr int kLignesVisibles = 25;
-constexpr int kHauteurGraphique = 300;
+constexpr int kHauteurGraphique = 360;
 constexpr const char* kTitre = "Rapport du dernier cycle";
 constexpr const char* kFiltreImage = "Image PNG (*.png)|*.png|Document PDF (*.pdf)|*.pdf";
 
@@ -39,8 +39,11 @@ const char* const kTitresColonnes[kColonnes] = {
     "Ligne", "Sortie",      "Valeur (V)", "Prévu (ms)", "Envoyé (ms)",
     "Heure", "Retard (ms)", "Résultat",   "Relu (V)",
 };
-// Columns holding a number, aligned right so their digits line up.
-constexpr bool kColonneNombre[kColonnes] = {true, false, true, true, true, true, true, false, true};
+// Numbers aligned right so their digits line up, the output letter centred, words left.
+constexpr Qt::AlignmentFlag kAlignements[kColonnes] = {
+    Qt::AlignRight, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignRight, Qt::AlignRight,
+    Qt::AlignRight, Qt::AlignRight,   Qt::AlignLeft,  Qt::AlignRight,
+};
 
 // The outputs' colours, as the oscilloscope draws them, darkened for a white background.
 const QColor kCouleursSorties[kSortiesRapport] = {QColor(60, 60, 220), QColor(210, 0, 110),
@@ -75,10 +78,7 @@ void DonneSerie(QCPGraph* g, const SERIERAPPORT& s) {
     // X order already: the adapter keeps it, so each index stays the row's.
     g->setData(QVector<double>(s.x.begin(), s.x.end()), QVector<double>(s.y.begin(), s.y.end()),
                true);
-    if (s.x.empty())
-        g->removeFromLegend();
-    else
-        g->addToLegend();
+    if (!s.x.empty()) g->addToLegend();  // the legend names only what is drawn
 }
 
 }  // namespace
@@ -96,14 +96,14 @@ FenetreRapport::FenetreRapport(QWidget* parent) : QDialog(parent) {
     for (const char* t : kTitresColonnes) titres << QString::fromUtf8(t);
     Table->setHorizontalHeaderLabels(titres);
     for (int c = 0; c < kColonnes; ++c)
-        if (kColonneNombre[c])
-            Table->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        Table->horizontalHeaderItem(c)->setTextAlignment(kAlignements[c] | Qt::AlignVCenter);
     Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Table->setSelectionBehavior(QAbstractItemView::SelectRows);
     Table->setSelectionMode(QAbstractItemView::SingleSelection);
     Table->verticalHeader()->hide();
     Table->verticalHeader()->setDefaultSectionSize(Table->fontMetrics().height() + 6);
-    Table->horizontalHeader()->setStretchLastSection(true);
+    // The columns share the width, so a column of numbers is never far from its neighbours.
+    Table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     disposition->addWidget(Table, 1);
     auto* boutons = new QHBoxLayout;
     ButtonExporter = new QPushButton(QString::fromUtf8("Exporter CSV..."), this);
@@ -139,7 +139,6 @@ void FenetreRapport::ConstruitGraphique() {
     QCPAxisRect* haut = Graphique->axisRect();
     auto* bas = new QCPAxisRect(Graphique);
     Graphique->plotLayout()->addElement(1, 0, bas);
-    Graphique->plotLayout()->setRowStretchFactors({2.0, 1.0});
     auto* marges = new QCPMarginGroup(Graphique);
     for (QCPAxisRect* r : {haut, bas}) {
         r->setMarginGroup(QCP::msLeft | QCP::msRight, marges);
@@ -148,6 +147,7 @@ void FenetreRapport::ConstruitGraphique() {
     }
     haut->axis(QCPAxis::atLeft)->setLabel(QString::fromUtf8("Tension (V)"));
     bas->axis(QCPAxis::atLeft)->setLabel(QString::fromUtf8("Retard (ms)"));
+    bas->axis(QCPAxis::atLeft)->ticker()->setTickCount(4);
     bas->axis(QCPAxis::atBottom)->setLabel(QString::fromUtf8("Temps depuis le départ (s)"));
     // Both panes share one time axis.
     QCPAxis* tempsHaut = haut->axis(QCPAxis::atBottom);
@@ -181,10 +181,15 @@ void FenetreRapport::ConstruitGraphique() {
     for (int i = 0; i < Graphique->graphCount(); ++i)
         Graphique->graph(i)->setSelectable(QCP::stSingleData);
 
-    // The legend in a column of its own, right of both panes, so it never hides a point.
+    // The legend in a row of its own above both panes, four entries a line, so it never hides a
+    // point and leaves the panes the whole width.
     haut->insetLayout()->take(Graphique->legend);
-    Graphique->plotLayout()->addElement(0, 1, Graphique->legend);
-    Graphique->plotLayout()->setColumnStretchFactor(1, 0.001);
+    Graphique->plotLayout()->insertRow(0);
+    Graphique->plotLayout()->addElement(0, 0, Graphique->legend);
+    Graphique->plotLayout()->setRowStretchFactors({0.001, 1.0, 1.0});
+    Graphique->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    Graphique->legend->setWrap(4);
+    Graphique->legend->setBorderPen(Qt::NoPen);
     Graphique->legend->setVisible(true);
     Graphique->legend->setFont(QFont(font().family(), 8));
     Graphique->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom | QCP::iSelectPlottables);
@@ -231,8 +236,7 @@ void FenetreRapport::Affiche(const RAPPORTCYCLE* rapport) {
         const QColor teinte = TeinteIssue(l.issue);
         for (int c = 0; c < kColonnes && c < champs.size(); ++c) {
             auto* cellule = new QTableWidgetItem(champs[c]);
-            cellule->setTextAlignment((kColonneNombre[c] ? Qt::AlignRight : Qt::AlignLeft) |
-                                      Qt::AlignVCenter);
+            cellule->setTextAlignment(kAlignements[c] | Qt::AlignVCenter);
             if (teinte.isValid()) {
                 cellule->setBackground(teinte);
                 cellule->setForeground(QColor(Qt::black));  // readable on the tint in any theme
@@ -240,7 +244,6 @@ void FenetreRapport::Affiche(const RAPPORTCYCLE* rapport) {
             Table->setItem(r, c, cellule);
         }
     }
-    Table->resizeColumnsToContents();
     MontreCourbes(CourbesRapport(*rapport, premiere_));
     ButtonExporter->setEnabled(n > 0);
     ButtonImage->setEnabled(n > 0);
@@ -253,13 +256,14 @@ void FenetreRapport::MontreCourbes(const COURBESRAPPORT& c) {
         series[kGrapheRelu + s] = &c.relu[s];
     }
     for (int k = 0; k < kNombreIssues; ++k) series[kGrapheRetard + k] = &c.retard[k];
+    Graphique->legend->clearItems();
     for (int i = 0; i < kNombreGraphes; ++i) {
         DonneSerie(Graphique->graph(i), *series[i]);
         lignesGraphes_[i] = series[i]->lignes;
     }
     Graphique->rescaleAxes();
     // Room around the points, the zero line in both panes and the start of the run in view.
-    QCPAxisRect* haut = Graphique->axisRect(0);
+    QCPAxisRect* haut = Graphique->axisRect(0);  // the upper pane, then the lower
     QCPAxisRect* bas = Graphique->axisRect(1);
     for (QCPAxis* a : {haut->axis(QCPAxis::atLeft), bas->axis(QCPAxis::atLeft)}) {
         QCPRange r = a->range();

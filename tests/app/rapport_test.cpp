@@ -347,7 +347,7 @@ TEST_F(FenetreRapportSeule, ImageExportWritesPngOrPdf) {
     dialogues.cancelNext();
     EXPECT_FALSE(fenetre.ExporteImage());
     EXPECT_EQ(QDir(dossier.path()).entryList(QDir::Files).size(), 3);
-    // The summary heads the picture only: the window's chart keeps its two panes and legend.
-    EXPECT_EQ(fenetre.Graphique->plotLayout()->rowCount(), 2);
+    // The summary heads the picture only: the window's chart keeps its legend and two panes.
+    EXPECT_EQ(fenetre.Graphique->plotLayout()->rowCount(), 3);
     EXPECT_EQ(boxes.count(), 0u);
 }
