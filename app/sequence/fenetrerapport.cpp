@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QList>
@@ -12,6 +13,7 @@
 #include <QPdfWriter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QTableWidget>
@@ -130,7 +132,8 @@ FenetreRapport::FenetreRapport(QWidget* parent) : QDialog(parent) {
     const int hauteur = m.top() + m.bottom() + 3 * disposition->spacing() +
                         2 * Resume->fontMetrics().lineSpacing() + kHauteurGraphique + hauteurTable +
                         ButtonFermer->sizeHint().height();
-    resize(900, hauteur);
+    tailleParDefaut_ = QSize(900, hauteur);
+    resize(tailleParDefaut_);
 }
 
 void FenetreRapport::ConstruitGraphique() {
@@ -200,6 +203,16 @@ void FenetreRapport::ConstruitGraphique() {
 }
 
 void FenetreRapport::showEvent(QShowEvent* event) {
+    // A screen too short for the default size gets a window that fits, title bar and buttons
+    // in view; a size the user chose later is left alone.
+    const QScreen* ecran = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!dejaMontree_ && ecran != nullptr) {
+        constexpr int kCadreEstime = 40;  // title bar and borders, unknown before the first show
+        const int disponible = ecran->availableGeometry().height() - kCadreEstime;
+        const bool tropHaute = height() > disponible;
+        if (tropHaute) resize(width(), std::max(disponible, minimumSizeHint().height()));
+    }
+    dejaMontree_ = true;
     CentreSurEcran(this);  // at every showing, whatever its owner
     QDialog::showEvent(event);
 }

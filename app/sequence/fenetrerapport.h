@@ -2,6 +2,7 @@
 // read back, its rows in a table, and its export as CSV or as a picture of the chart.
 #pragma once
 #include <QDialog>
+#include <QSize>
 #include <cstddef>
 #include <vector>
 
@@ -29,6 +30,10 @@ class FenetreRapport : public QDialog {
 
     explicit FenetreRapport(QWidget* parent = nullptr);
 
+    // The size that shows the summary, the chart and 25 rows of the table. The window takes it
+    // at first, less what a shorter screen lacks.
+    QSize TailleParDefaut() const { return tailleParDefaut_; }
+
     // Shows `rapport` as it is now; the window keeps no copy of it.
     void Affiche(const RAPPORTCYCLE* rapport);
     // Writes the report as CSV to a file chosen in the save dialog; false when cancelled or not
@@ -53,6 +58,8 @@ class FenetreRapport : public QDialog {
     void MontreCourbes(const COURBESRAPPORT& courbes);
     void ChoisitPoint(QCPAbstractPlottable* courbe, int indice);
 
+    QSize tailleParDefaut_;
+    bool dejaMontree_ = false;
     const RAPPORTCYCLE* rapport_ = nullptr;
     std::size_t premiere_ = 0;                                // the report's row shown first
     std::vector<std::size_t> lignesGraphes_[kNombreGraphes];  // each point's row in the report

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 
@@ -245,8 +246,18 @@ TEST_F(FenetreRapportSeule, TableIsTitledAlignedTintedAndShows25Rows) {
     EXPECT_NE(refuse, saute);
     EXPECT_EQ(t->item(3, 0)->background().color(), saute);
 
+    // At its default size 25 rows show below the chart.
+    fenetre.resize(fenetre.TailleParDefaut());
+    fenetre.layout()->activate();
     EXPECT_GE(t->viewport()->height(), 25 * t->rowHeight(0));
-    EXPECT_GE(fenetre.Graphique->height(), 200);
+    EXPECT_GE(fenetre.Graphique->height(), 300);
+    // A screen too short for it gets a window that fits, its top in view.
+    FenetreRapport haute;
+    const QRect ecran = haute.screen()->availableGeometry();
+    haute.resize(900, ecran.height() + 300);
+    haute.show();
+    EXPECT_LE(haute.height(), ecran.height());
+    EXPECT_GE(haute.y(), ecran.y());
     const std::string resume = fenetre.Resume->text().toStdString();
     EXPECT_NE(resume.find("\ndébut 08:59:59.997, durée 19.502 s pour 19.500 s prévues"),
               std::string::npos)
