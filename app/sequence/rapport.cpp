@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "sequence/temps.h"
 #include "system/clock.h"
@@ -42,7 +43,8 @@ const LIGNERAPPORT& RAPPORTCYCLE::Ligne(std::size_t i) const {
 }
 
 RESUMERAPPORT ResumeRapport(const RAPPORTCYCLE& rapport) {
-    RESUMERAPPORT r{rapport.Nombre(), 0, 0.0, 0, 0};
+    RESUMERAPPORT r{};
+    r.evenements = rapport.Nombre();
     double somme = 0;
     for (std::size_t i = 0; i < rapport.Nombre(); ++i) {
         const LIGNERAPPORT& l = rapport.Ligne(i);
@@ -50,10 +52,21 @@ RESUMERAPPORT ResumeRapport(const RAPPORTCYCLE& rapport) {
         if (i == 0 || retard > r.retardMaxMs) r.retardMaxMs = retard;
         somme += static_cast<double>(retard);
         if (l.issue != ISSUEEVENEMENT::Accepte) ++r.refuses;
+        const auto k = static_cast<std::size_t>(l.issue);
+        if (k < kNombreIssues) ++r.parIssue[k];
     }
     if (r.evenements > 0) {
         r.retardMoyenMs = somme / static_cast<double>(r.evenements);
-        r.retenuMs = rapport.Ligne(rapport.Nombre() - 1).retenuMs;
+        const LIGNERAPPORT& premiere = rapport.Ligne(0);
+        const LIGNERAPPORT& derniere = rapport.Ligne(rapport.Nombre() - 1);
+        r.retenuMs = derniere.retenuMs;
+        r.dureeMs = derniere.envoyeMs;
+        r.dureePrevueMs = derniere.prevuMs;
+        // Every row is timed from the same start, so the first one kept gives it even when a
+        // loop run dropped the earlier rows.
+        constexpr int64_t kJourMs = 86400000;
+        const int64_t debut = (HeureDuJourMs(premiere.heure) - premiere.envoyeMs) % kJourMs;
+        r.debutJourMs = debut < 0 ? debut + kJourMs : debut;
     }
     return r;
 }
@@ -108,6 +121,82 @@ std::string TexteResume(const RESUMERAPPORT& resume) {
     std::string t = texte;
     if (resume.retenuMs > 0) t += ", retenu " + std::to_string(resume.retenuMs) + " ms";
     return t;
+}
+
+std::string TexteDeroulement(const RESUMERAPPORT& resume) {
+    if (resume.evenements == 0) return {};
+    const int64_t d = resume.debutJourMs;
+    char texte[200];
+    std::snprintf(texte, sizeof texte,
+                  "début %02" PRId64 ":%02" PRId64 ":%02" PRId64 ".%03" PRId64
+                  ", durée %.3f s pour %.3f s prévues",
+                  d / 3600000, d / 60000 % 60, d / 1000 % 60, d % 1000,
+                  static_cast<double>(resume.dureeMs) / 1000.0,
+                  static_cast<double>(resume.dureePrevueMs) / 1000.0);
+    std::string t = texte;
+    if (resume.dureePrevueMs > 0) {
+        std::snprintf(texte, sizeof texte, " (%+.1f %%)",
+                      100.0 * static_cast<double>(resume.dureeMs - resume.dureePrevueMs) /
+                          static_cast<double>(resume.dureePrevueMs));
+        t += texte;
+    }
+    const char* separateur = " ; ";
+    for (int k = 0; k < kNombreIssues; ++k) {
+        if (resume.parIssue[k] == 0) continue;
+        t += separateur;
+        t += MotIssue(static_cast<ISSUEEVENEMENT>(k));
+        t += ' ';
+        t += std::to_string(resume.parIssue[k]);
+        separateur = ", ";
+    }
+    return t;
+}
+
+namespace {
+
+void AjoutePoint(SERIERAPPORT& s, double x, double y, std::size_t ligne) {
+    s.x.push_back(x);
+    s.y.push_back(y);
+    s.lignes.push_back(ligne);
+}
+
+// Rows come in the order they were applied, which is already X order for both clocks; a file
+// whose times of day go backwards is put in order, equal moments keeping theirs.
+void MetEnOrdre(SERIERAPPORT& s) {
+    if (std::is_sorted(s.x.begin(), s.x.end())) return;
+    std::vector<std::size_t> ordre(s.x.size());
+    for (std::size_t i = 0; i < ordre.size(); ++i) ordre[i] = i;
+    std::stable_sort(ordre.begin(), ordre.end(),
+                     [&](std::size_t a, std::size_t b) { return s.x[a] < s.x[b]; });
+    SERIERAPPORT t;
+    for (const std::size_t i : ordre) AjoutePoint(t, s.x[i], s.y[i], s.lignes[i]);
+    s = std::move(t);
+}
+
+}  // namespace
+
+COURBESRAPPORT CourbesRapport(const RAPPORTCYCLE& rapport, std::size_t premiere) {
+    COURBESRAPPORT c{};
+    for (std::size_t i = premiere; i < rapport.Nombre(); ++i) {
+        const LIGNERAPPORT& l = rapport.Ligne(i);
+        const double envoye = static_cast<double>(l.envoyeMs) / 1000.0;
+        const double prevu = static_cast<double>(l.prevuMs) / 1000.0;
+        c.finS = i == premiere ? std::max(envoye, prevu) : std::max({c.finS, envoye, prevu});
+        const auto k = static_cast<std::size_t>(l.issue);
+        if (k < kNombreIssues)
+            AjoutePoint(c.retard[k], envoye, static_cast<double>(l.envoyeMs - l.prevuMs), i);
+        if (l.sortie < 'A' || l.sortie >= 'A' + kSortiesRapport) continue;
+        const int s = l.sortie - 'A';
+        AjoutePoint(c.prevu[s], prevu, l.valeur / 10.0, i);
+        if (l.relu) AjoutePoint(c.relu[s], envoye, l.valeurRelue / 10.0, i);
+    }
+    for (SERIERAPPORT& s : c.prevu) {
+        MetEnOrdre(s);
+        if (!s.x.empty()) AjoutePoint(s, c.finS, s.y.back(), s.lignes.back());
+    }
+    for (SERIERAPPORT& s : c.relu) MetEnOrdre(s);
+    for (SERIERAPPORT& s : c.retard) MetEnOrdre(s);
+    return c;
 }
 
 const char* MotIssue(ISSUEEVENEMENT issue) {

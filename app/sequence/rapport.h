@@ -68,12 +68,18 @@ class RAPPORTCYCLE {
     uint64_t perdues_ = 0;
 };
 
+constexpr int kNombreIssues = 6;  // the outcomes, in the order of ISSUEEVENEMENT
+
 struct RESUMERAPPORT {
     std::size_t evenements;
     int64_t retardMaxMs;
     double retardMoyenMs;
-    std::size_t refuses;  // every row not accepted
-    int64_t retenuMs;     // the last row's: how long the run was held in all
+    std::size_t refuses;                  // every row not accepted
+    int64_t retenuMs;                     // the last row's: how long the run was held in all
+    std::size_t parIssue[kNombreIssues];  // rows of each outcome
+    int64_t dureeMs;                      // the last row's sending, from the run's start
+    int64_t dureePrevueMs;                // the last row's planned moment
+    int64_t debutJourMs;                  // the run's start as a local time of day, 0 to 86399999
 };
 [[nodiscard]] RESUMERAPPORT ResumeRapport(const RAPPORTCYCLE& rapport);
 
@@ -95,6 +101,31 @@ struct CHRONORAPPORT {
 // "n événements, retard max x ms, moyen y ms, z refusés", then ", retenu r ms" when the run was
 // held.
 [[nodiscard]] std::string TexteResume(const RESUMERAPPORT& resume);
+
+// The window's second summary line: "début hh:mm:ss.mmm, durée d s pour p s prévues (écart e s) ;
+// accepte n, refuse m..." giving only the outcomes that occurred. Empty without rows.
+[[nodiscard]] std::string TexteDeroulement(const RESUMERAPPORT& resume);
+
+// The report's chart as plain series, one point per row kept from `premiere` on. X is in seconds
+// from the run's start; every point names the row (index in the report) it comes from, and
+// every series is in X order.
+struct SERIERAPPORT {
+    std::vector<double> x;
+    std::vector<double> y;
+    std::vector<std::size_t> lignes;
+};
+constexpr int kSortiesRapport = 3;  // A, B, C
+struct COURBESRAPPORT {
+    // Per output, the planned value in volts at each planned moment, drawn as steps; a last
+    // point repeats the last value at finS so the last step shows.
+    SERIERAPPORT prevu[kSortiesRapport];
+    // Per output, the value read back after each row that has one, at the moment it was sent.
+    SERIERAPPORT relu[kSortiesRapport];
+    // Per outcome, each row's lateness in ms at the moment it was sent (any output byte).
+    SERIERAPPORT retard[kNombreIssues];
+    double finS;  // the latest planned or sending moment
+};
+[[nodiscard]] COURBESRAPPORT CourbesRapport(const RAPPORTCYCLE& rapport, std::size_t premiere = 0);
 
 // The words of the CSV: accepte, refuse, court-circuit, hors-limites, saute, liaison-perdue.
 [[nodiscard]] const char* MotIssue(ISSUEEVENEMENT issue);

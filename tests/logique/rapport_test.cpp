@@ -138,3 +138,102 @@ TEST(Rapport, RowsTakeTheHoldOfTheirMoment) {
     EXPECT_EQ(l.retenuMs, 1500);
     EXPECT_EQ(chrono.prochainPrevuMs, 200);
 }
+
+namespace {
+
+// Five rows of three outputs and one unknown output byte, two refused or skipped.
+RAPPORTCYCLE RapportExemple() {
+    RAPPORTCYCLE r;
+    r.Ajoute(Ligne(1, 'A', 50, 0, 3, ISSUEEVENEMENT::Accepte, true, 50));
+    r.Ajoute(Ligne(2, 'C', -75, 1000, 1004, ISSUEEVENEMENT::Refuse, true, 20));
+    r.Ajoute(Ligne(3, 'B', 33, 1500, 1502, ISSUEEVENEMENT::Saute));
+    r.Ajoute(Ligne(4, 'D', 10, 2000, 2001, ISSUEEVENEMENT::Saute));
+    r.Ajoute(Ligne(5, 'A', 120, 2500, 2510, ISSUEEVENEMENT::Accepte, true, 120));
+    return r;
+}
+
+struct Serie {
+    std::vector<double> x, y;
+    std::vector<std::size_t> lignes;
+};
+
+void EgaleSerie(const SERIERAPPORT& s, const Serie& attendue) {
+    EXPECT_EQ(s.x, attendue.x);
+    EXPECT_EQ(s.y, attendue.y);
+    EXPECT_EQ(s.lignes, attendue.lignes);
+}
+
+}  // namespace
+
+// The chart's adapter: planned steps per output closed at the run's last moment, read-back
+// points at the sending, lateness per outcome for every row, each point naming its row.
+TEST(Rapport, ChartSeriesFollowTheRowsAndNameThem) {
+    const RAPPORTCYCLE r = RapportExemple();
+    const COURBESRAPPORT c = CourbesRapport(r);
+    EXPECT_DOUBLE_EQ(c.finS, 2.51);
+    struct Cas {
+        const char* nom;
+        const SERIERAPPORT& serie;
+        Serie attendue;
+    } cas[] = {
+        {"prevu A", c.prevu[0], {{0, 2.5, 2.51}, {5, 12, 12}, {0, 4, 4}}},
+        {"prevu B, skipped still planned", c.prevu[1], {{1.5, 2.51}, {3.3, 3.3}, {2, 2}}},
+        {"prevu C", c.prevu[2], {{1.0, 2.51}, {-7.5, -7.5}, {1, 1}}},
+        {"relu A", c.relu[0], {{0.003, 2.51}, {5, 12}, {0, 4}}},
+        {"relu B, nothing read back", c.relu[1], {}},
+        {"relu C, what the supply kept", c.relu[2], {{1.004}, {2}, {1}}},
+        {"retard accepte", c.retard[0], {{0.003, 2.51}, {3, 10}, {0, 4}}},
+        {"retard refuse", c.retard[1], {{1.004}, {4}, {1}}},
+        {"retard saute, unknown output too", c.retard[4], {{1.502, 2.001}, {2, 1}, {2, 3}}},
+        {"retard court-circuit", c.retard[2], {}},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.nom);
+        EgaleSerie(k.serie, k.attendue);
+    }
+
+    // From a first row on, as the window shows the last rows of a long run.
+    const COURBESRAPPORT fin = CourbesRapport(r, 3);
+    EgaleSerie(fin.prevu[0], {{2.5, 2.51}, {12, 12}, {4, 4}});
+    EgaleSerie(fin.prevu[2], {});
+    EgaleSerie(fin.retard[4], {{2.001}, {1}, {3}});
+
+    const COURBESRAPPORT vide = CourbesRapport(RAPPORTCYCLE{});
+    EXPECT_TRUE(vide.prevu[0].x.empty());
+    EXPECT_EQ(vide.finS, 0);
+}
+
+// Times of day going backwards in an absolute file: each series is put in time order, equal
+// moments keep their order, and the last step closes on the latest value.
+TEST(Rapport, ChartSeriesAreInTimeOrder) {
+    RAPPORTCYCLE r;
+    r.Ajoute(Ligne(1, 'A', 10, 5000, 5001, ISSUEEVENEMENT::Accepte, true, 10));
+    r.Ajoute(Ligne(2, 'A', 20, 1000, 5002, ISSUEEVENEMENT::Accepte, true, 20));
+    r.Ajoute(Ligne(3, 'A', 30, 1000, 5003, ISSUEEVENEMENT::Accepte, true, 30));
+    const COURBESRAPPORT c = CourbesRapport(r);
+    EgaleSerie(c.prevu[0], {{1.0, 1.0, 5.0, 5.003}, {2, 3, 1, 1}, {1, 2, 0, 0}});
+    EgaleSerie(c.relu[0], {{5.001, 5.002, 5.003}, {1, 2, 3}, {0, 1, 2}});
+}
+
+// The second summary line: the start (the first row's time less its sending moment, across
+// midnight too), the duration against the plan, and the count of each outcome that occurred.
+TEST(Rapport, RunLineGivesStartDurationAndOutcomes) {
+    EXPECT_EQ(TexteDeroulement(ResumeRapport(RAPPORTCYCLE{})), "");
+    const RESUMERAPPORT s = ResumeRapport(RapportExemple());
+    EXPECT_EQ(s.parIssue[0], 2u);
+    EXPECT_EQ(s.parIssue[1], 1u);
+    EXPECT_EQ(s.parIssue[4], 2u);
+    EXPECT_EQ(TexteDeroulement(s),
+              "début 14:05:09.039, durée 2.510 s pour 2.500 s prévues (+0.4 %) ; accepte 2, "
+              "refuse 1, saute 2");
+
+    RAPPORTCYCLE minuit;
+    LIGNERAPPORT l = Ligne(1, 'B', 30, 0, 1500, ISSUEEVENEMENT::LiaisonPerdue);
+    l.heure.wHour = 0;
+    l.heure.wMinute = 0;
+    l.heure.wSecond = 0;
+    l.heure.wMilliseconds = 500;
+    minuit.Ajoute(l);
+    EXPECT_EQ(TexteDeroulement(ResumeRapport(minuit)),
+              "début 23:59:59.000, durée 1.500 s pour 0.000 s prévues ; liaison-perdue 1");
+}
