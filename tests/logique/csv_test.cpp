@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -390,5 +392,72 @@ TEST_F(SequenceCsv, ExportCarriesDurationsAndRefusesWhatTheFormatCannotHold) {
         EXPECT_EQ(defaut.ligne, 2);
         EXPECT_EQ(defaut.faute, c.faute) << defaut.texte;
         EXPECT_EQ(texte, "inchangé");
+    }
+}
+
+// Files the spreadsheet wrote itself (tests/tableur/refait.sh), each read as the window and
+// ondral-run read them: this program's exports opened and saved back, and sheets typed by hand.
+TEST_F(SequenceCsv, TheSpreadsheetsOwnExportsRead) {
+    const auto contenu = [](const std::string& nom) {
+        std::ifstream f(std::string(ONDRAL_TABLEUR) + "/" + nom, std::ios::binary);
+        EXPECT_TRUE(f) << nom;
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    };
+    const EVENEMENT ancienne[] = {Ev(0, 0, 1, 5, 'A', '+', 125), Ev(0, 0, 0, 1, 'B', '+', 20),
+                                  Ev(0, 1, 2, 3, 'C', '-', 75)};
+    const struct {
+        const char* fichier;
+        uint8_t mode;
+        std::vector<EVENEMENT> attendus;
+    } cas[] = {
+        {"lo_fenetre_ancienne.csv", kModeRelatif, {std::begin(ancienne), std::end(ancienne)}},
+        {"lo_fenetre_guillemets.csv", kModeRelatif, {std::begin(ancienne), std::end(ancienne)}},
+        // Read as numbers, saved with the sheet's own formats; the sign of -0,0 is lost there.
+        {"lo_export_tableur.csv",
+         kModeRelatif,
+         {Ev(0, 0, 1, 5, 'A', '+', 125), Ev(0, 0, 0, 1, 'B', '+', 20), Ev(1, 2, 3, 4, 'C', '-', 75),
+          Ev(0, 0, 2, 0, 'C', '+', 0)}},
+        {"lo_export_point.csv",
+         kModeAbsolu,
+         {Ev(8, 30, 0, 0, 'A', '+', 125), Ev(8, 30, 1, 5, 'C', '-', 75),
+          Ev(23, 59, 59, 9, 'B', '+', 55)}},
+        {"lo_saisie_relatif.csv",
+         kModeRelatif,
+         {Ev(0, 0, 0, 1, 'A', '+', 15), Ev(0, 0, 1, 5, 'B', '+', 33), Ev(0, 0, 2, 3, 'C', '-', 75),
+          Ev(0, 0, 5, 0, 'A', '+', 0)}},
+        {"lo_saisie_absolu.csv",
+         kModeAbsolu,
+         {Ev(8, 30, 0, 0, 'A', '+', 125), Ev(8, 30, 1, 5, 'C', '-', 75),
+          Ev(8, 31, 0, 2, 'B', '+', 20)}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.fichier);
+        ASSERT_TRUE(Lit(contenu(c.fichier))) << defaut_.ligne << ": " << defaut_.texte;
+        EXPECT_EQ(sequence_->mode, c.mode);
+        ASSERT_EQ(sequence_->nombre, static_cast<int>(c.attendus.size()));
+        for (int k = 0; k < sequence_->nombre; ++k) {
+            SCOPED_TRACE(k);
+            EVENEMENT attendu = c.attendus[k];
+            attendu.Mode = c.mode;
+            attendu.NoLigne = k + 1;
+            EXPECT_EQ(std::memcmp(&sequence_->evenements[k], &attendu, sizeof attendu), 0);
+        }
+    }
+    const struct {
+        const char* fichier;
+        int ligne;
+        const char* texte;
+    } refus[] = {
+        {"lo_refus_155.csv", 3, "1,55 V n'est pas un multiple de 0,1 V"},
+        {"lo_refus_centiemes.csv", 4, "temps « 08:31:00,25 » : pas un multiple de 0,1 s"},
+        {"lo_refus_colonne.csv", 1,
+         "colonne E « commentaire » inconnue : l'en-tête attendu est « temps;sortie;valeur » "
+         "(une colonne sans titre est ignorée)"},
+    };
+    for (const auto& c : refus) {
+        SCOPED_TRACE(c.fichier);
+        EXPECT_FALSE(Lit(contenu(c.fichier)));
+        EXPECT_EQ(defaut_.ligne, c.ligne);
+        EXPECT_STREQ(defaut_.texte, c.texte);
     }
 }

@@ -210,6 +210,28 @@ TEST_F(Deroulement, ReportRowsMatchWhatTheSupplyReceived) {
     EXPECT_NE(Erreur().find("3 événements"), std::string::npos);
 }
 
+TEST_F(Deroulement, CsvVirguleWritesTheReportForASpreadsheet) {
+    Ecrit(dossier / "s.csv", Csv(3, "0.1"));
+    ASSERT_EQ(Execute({"--port", supply.devicePath(), "--rapport", "rapport.csv", "--csv",
+                       "virgule", "s.csv"}),
+              0)
+        << Erreur();
+    EXPECT_EQ(Sortie(), Rapport());
+    const auto rangees = Rangees(Rapport(), false, ';');
+    ASSERT_EQ(rangees.size(), 3u);
+    const char* const valeurs[3] = {"1,0", "3,0", "-2,5"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const auto& r = rangees[i];
+        ASSERT_EQ(r.size(), 10u);
+        EXPECT_EQ(r[2], valeurs[i]);
+        EXPECT_EQ(r[5].size(), 12u);  // hh:mm:ss,mmm
+        EXPECT_EQ(r[5][8], ',');
+        EXPECT_EQ(r[7], "accepte");
+        EXPECT_EQ(r[8], valeurs[i]);
+    }
+}
+
 TEST_F(Deroulement, OnATerminalOneProgressLineRewrittenThenTheSummary) {
     Ecrit(dossier / "s.csv", Csv(3, "0.1"));
     int maitre = -1, esclave = -1;
