@@ -216,6 +216,9 @@ TEST_F(SequenceCsv, AHeaderFaultNamesTheColumnByItsLetterAndShowsItsTitle) {
         {"temps;sortie;valeur;;commentaire",
          "colonne E « commentaire » inconnue : l'en-tête attendu est « temps;sortie;valeur » "
          "(une colonne sans titre est ignorée)"},
+        {"temps;sortie;valeur" + std::string(22, ';') + ";note",
+         "colonne Z « note » inconnue : l'en-tête attendu est « temps;sortie;valeur » (une "
+         "colonne sans titre est ignorée)"},
         {"temps;sortie;valeur" + std::string(23, ';') + ";note",
          "colonne AA « note » inconnue : l'en-tête attendu est « temps;sortie;valeur » (une "
          "colonne sans titre est ignorée)"},
