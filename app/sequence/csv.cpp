@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -114,9 +113,9 @@ bool CelluleDeMode(string_view cellule, string_view& mot) {
 }
 
 // Only separators and blanks: a blank row as a spreadsheet writes it.
-bool LigneVide(string_view ligne, const char* separateurs) {
+bool LigneVide(string_view ligne, string_view separateurs) {
     for (char c : ligne)
-        if (c != ' ' && c != '\t' && std::strchr(separateurs, c) == nullptr) return false;
+        if (c != ' ' && c != '\t' && separateurs.find(c) == string_view::npos) return false;
     return true;
 }
 

@@ -109,7 +109,7 @@ TEST_F(SequenceCsv, FileShapesThatRead) {
 TEST_F(SequenceCsv, FaultyLinesNameTheirLineAndFault) {
     const struct {
         const char* mode;
-        const char* ligne;
+        std::string ligne;
         FAUTECSV faute;
     } cas[] = {
         {"relatif", "abc;A;1", FAUTECSV::Temps},
@@ -155,6 +155,7 @@ TEST_F(SequenceCsv, FaultyLinesNameTheirLineAndFault) {
         {"relatif", "\"1\"x;C;1", FAUTECSV::Guillemet},
         {"relatif", "1;C\";1", FAUTECSV::Guillemet},
         {"relatif", "# mode: absolu", FAUTECSV::Mode},
+        {"relatif", std::string("\0;\0;\0", 5), FAUTECSV::Temps},  // NUL is no separator
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.ligne);
