@@ -116,6 +116,33 @@ TEST_F(SequenceCsv, AFaultyFileShowsOneBoxNamingTheLineAndChangesNothing) {
     }
 }
 
+// An absolute sequence typed in the spreadsheet, its mode in cell A1, and a sheet with a titled
+// note column, as the spreadsheet saved them.
+TEST_F(SequenceCsv, ASpreadsheetsOwnFileImportsOrSaysWhichLineAndColumn) {
+    Connecte();
+    Liste({Ev(0, 0, 1, 0, 'A', '+', 1)});
+    for (const char* nom : {"lo_saisie_absolu.csv", "lo_refus_colonne.csv"}) {
+        QFile f(QStringLiteral(ONDRAL_TABLEUR "/") + QString::fromLatin1(nom));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << nom;
+        Ecrit(nom, f.readAll());
+    }
+    boxes.clear();
+    Importe("lo_saisie_absolu.csv");
+    EXPECT_EQ(boxes.count(), 0u) << Textes(boxes).front();
+    EXPECT_TRUE(Form7->MenuTempoTempsAbsolu->isChecked());
+    EXPECT_EQ(NombreEvenements(Form1->Evenements), 3);
+    EXPECT_EQ(Cellule(3, 1), " 8:31: 0: 2");
+    EXPECT_EQ(Cellule(2, 3), "-7.5");
+
+    const std::vector<EVENEMENT> avant = Tableau();
+    Importe("lo_refus_colonne.csv");
+    EXPECT_EQ(Textes(boxes),
+              Cmds{"Ligne 1 du fichier « lo_refus_colonne.csv » : colonne E « commentaire » "
+                   "inconnue : l'en-tête attendu est « temps;sortie;valeur » (une colonne sans "
+                   "titre est ignorée). La séquence en cours est conservée."});
+    EXPECT_EQ(std::memcmp(avant.data(), Form1->Evenements, sizeof Form1->Evenements), 0);
+}
+
 TEST_F(SequenceCsv, AnExportImportsBackToTheSameArray) {
     Connecte();
     Liste({Ev(1, 2, 3, 4, 'A', '+', 10), Ev(0, 0, 59, 9, 'B', '+', 55),
