@@ -224,7 +224,8 @@ int Deroule(SESSION& s, const SEQUENCERUN& sequence, const OPTIONSRUN& o, RAPPOR
             RAPPORTFICHIER& fichier, AFFICHAGE& affichage, std::size_t& refus) {
     int statut = kStatutFait;
     const COLONNESRAPPORT colonnes = ColonnesRun(o);
-    if (!affichage.terminal) std::printf("%s\n", EnteteCsvRapport(colonnes).c_str());
+    if (!affichage.terminal)
+        std::printf("%s\n", ConvertitCsv(EnteteCsvRapport(colonnes), o.csv).c_str());
     DEROULEMENTRUN d;
     CommenceDeroulement(d, sequence, o.boucle != 1);
     affichage.debutMs = d.chrono.debutMs;
@@ -250,7 +251,7 @@ int Deroule(SESSION& s, const SEQUENCERUN& sequence, const OPTIONSRUN& o, RAPPOR
             if (affichage.terminal) {
                 Progression(affichage);
             } else {
-                std::printf("%s\n", LigneCsvRapport(l, colonnes).c_str());
+                std::printf("%s\n", ConvertitCsv(LigneCsvRapport(l, colonnes), o.csv).c_str());
                 std::fflush(stdout);
             }
         }
@@ -437,7 +438,7 @@ int main(int argc, char** argv) {
     // Before the port: a report that cannot be written is known while nothing has been sent.
     RAPPORTFICHIER fichier;
     if (!o.rapport.empty() &&
-        !OuvreRapportFichier(fichier, o.rapport, o.fichier, ColonnesRun(o), erreur)) {
+        !OuvreRapportFichier(fichier, o.rapport, o.fichier, ColonnesRun(o), o.csv, erreur)) {
         Message(erreur);
         return kStatutUsage;
     }

@@ -69,8 +69,9 @@ int64_t AttenteApresMs(int64_t deMs, int64_t versMs) {
 
 const char* TexteAide() {
     return "usage : ondral-run [--port DEV|Com1:] [--boucle N] [--rapport FICHIER.csv] "
-           "[--verifie]\n"
-           "                  [--etat-final A=V,B=V,C=V] [--continue-sur-court-circuit]\n"
+           "[--csv virgule|point]\n"
+           "                  [--verifie] [--etat-final A=V,B=V,C=V] "
+           "[--continue-sur-court-circuit]\n"
            "                  FICHIER.seq|FICHIER.csv\n"
            "        ondral-run --scpi[=PORT] [--scpi-adresse ADRESSE] [--fichier FICHIER] "
            "[--port DEV|Com1:]\n"
@@ -83,6 +84,10 @@ const char* TexteAide() {
            "  --boucle N         N cycles (0 : jusqu'à l'interruption) ; mode relatif seulement\n"
            "  --rapport F.csv    écrit le rapport du déroulement ligne à ligne, chacune sur le\n"
            "                     disque dès l'événement appliqué ; vérifié avant d'ouvrir le port\n"
+           "  --csv virgule|point\n"
+           "                     les lignes du rapport (fichier et sortie) en « ; » et virgule\n"
+           "                     décimale, pour un tableur, ou en « , » et point décimal (par\n"
+           "                     défaut : point)\n"
            "  --verifie          lit et vérifie le fichier, affiche les événements et la durée,\n"
            "                     n'envoie rien et n'ouvre pas le port\n"
            "  --etat-final ...   consignes envoyées à la fin, dans l'ordre A, B, C (en volts)\n"
@@ -130,6 +135,18 @@ bool LitOptions(int argc, char** argv, OPTIONSRUN& o, std::string& erreur) {
         } else if (a == "--rapport") {
             if (!valeur(o.rapport)) return false;
             if (o.rapport.empty()) return Erreur(erreur, "--rapport : nom de fichier vide");
+        } else if (a == "--csv") {
+            std::string forme;
+            if (!valeur(forme)) return false;
+            if (forme == "virgule")
+                o.csv = FORMATCSV::Tableur;
+            else if (forme == "point")
+                o.csv = FORMATCSV::Point;
+            else
+                return Erreur(erreur, "--csv : « " + forme +
+                                          " » inconnu (virgule : « ; » et virgule décimale, "
+                                          "pour un tableur ; point : « , » et point décimal)");
+            o.csvDonne = true;
         } else if (a == "--etat-final") {
             if (!valeur(o.etatFinal)) return false;
         } else if (a == "--continue-sur-court-circuit") {
@@ -171,6 +188,7 @@ bool LitOptions(int argc, char** argv, OPTIONSRUN& o, std::string& erreur) {
         const char* interdite = nullptr;
         if (o.boucleDonnee) interdite = "--boucle";
         if (!o.rapport.empty()) interdite = "--rapport";
+        if (o.csvDonne) interdite = "--csv";
         if (o.verifie) interdite = "--verifie";
         if (!o.etatFinal.empty()) interdite = "--etat-final";
         if (o.continueCourtCircuit) interdite = "--continue-sur-court-circuit";

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "remote/scpi.h"
+#include "sequence/csv.h"
 #include "sequence/evenement.h"
 
 struct OPTIONSRUN {
@@ -13,7 +14,9 @@ struct OPTIONSRUN {
     std::string portDonne;  // --port as it was typed, for messages
     long boucle = 1;        // cycles; 0 until interrupted
     bool boucleDonnee = false;
-    std::string rapport;  // report file, empty: none
+    std::string rapport;               // report file, empty: none
+    FORMATCSV csv = FORMATCSV::Point;  // the report file's separators, --csv virgule|point
+    bool csvDonne = false;
     bool verifie = false;
     bool aide = false;
     std::string etatFinal;              // "A=V,B=V,C=V" as given, empty: none

@@ -102,7 +102,7 @@ void ForceDossier(const std::string& chemin) {
 }  // namespace
 
 bool OuvreRapportFichier(RAPPORTFICHIER& r, const std::string& chemin, const std::string& sequence,
-                         const COLONNESRAPPORT& colonnes, std::string& erreur) {
+                         const COLONNESRAPPORT& colonnes, FORMATCSV format, std::string& erreur) {
     r = RAPPORTFICHIER{};
     const std::string nom = "--rapport " + chemin + " : ";
     // A link is followed only when it is the user's own: another user's link (in a shared
@@ -148,13 +148,14 @@ bool OuvreRapportFichier(RAPPORTFICHIER& r, const std::string& chemin, const std
     struct stat seq {};
     if (stat(sequence.c_str(), &seq) == 0 && seq.st_dev == st.st_dev && seq.st_ino == st.st_ino)
         return refuse("c'est le fichier de séquence lui-même");
-    const std::string entete = EnteteCsvRapport(colonnes) + "\n";
+    const std::string entete = ConvertitCsv(EnteteCsvRapport(colonnes) + "\n", format);
     if (ftruncate(fd, 0) != 0 || !EcritTout(fd, entete) || !Force(fd))
         return refuse("impossible d'écrire le rapport (" + Raison(errno) + ")");
     if (!existe) ForceDossier(chemin);
     r.fd = fd;
     r.chemin = chemin;
     r.colonnes = colonnes;
+    r.format = format;
     r.taille = static_cast<off_t>(entete.size());
     r.forcage = std::make_shared<RAPPORTFICHIER::FORCAGE>();
     r.forcage->demande = r.forcage->force = r.taille;
@@ -170,7 +171,7 @@ bool AjouteRapportFichier(RAPPORTFICHIER& r, const LIGNERAPPORT& ligne, std::str
     if (r.fd < 0 || r.enPanne) return true;
     if (!EchecForcage(r, erreur)) return false;
     // One write per row: a process killed between two rows leaves whole lines.
-    const std::string texte = LigneCsvRapport(ligne, r.colonnes) + "\n";
+    const std::string texte = ConvertitCsv(LigneCsvRapport(ligne, r.colonnes) + "\n", r.format);
     if (EcritTout(r.fd, texte)) {
         r.taille += static_cast<off_t>(texte.size());
         ++r.lignes;

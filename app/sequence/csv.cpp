@@ -1,8 +1,10 @@
 #include "sequence/csv.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "sequence/liste.h"
 
@@ -32,11 +34,34 @@ bool EgalSansCasse(string_view a, string_view b) {
 
 bool EstChiffre(char c) { return c >= '0' && c <= '9'; }
 
-// A field quoted in a box: printable ASCII only (the file may hold anything), cut short.
+// A field quoted in a box: valid UTF-8 kept (the file may hold anything else), a tab shown as
+// \t, any other control or broken byte as '?', cut short.
 std::string Cite(string_view s) {
+    constexpr int kMax = 24;  // characters
     std::string c;
-    for (char ch : s.substr(0, 24)) c += (ch >= 0x20 && ch < 0x7f) ? ch : '?';
-    if (s.size() > 24) c += "...";
+    int n = 0;
+    std::size_t i = 0;
+    while (i < s.size() && n < kMax) {
+        const auto o = static_cast<unsigned char>(s[i]);
+        std::size_t longueur = o < 0x80                          ? 1
+                               : (o & 0xE0) == 0xC0              ? 2
+                               : (o & 0xF0) == 0xE0              ? 3
+                               : (o & 0xF8) == 0xF0 && o <= 0xF4 ? 4
+                                                                 : 0;
+        // A sequence whose continuation bytes are there and not an overlong two-byte lead.
+        bool bonne = longueur > 0 && i + longueur <= s.size() && !(longueur == 2 && o < 0xC2);
+        for (std::size_t k = 1; bonne && k < longueur; ++k)
+            bonne = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+        if (o == '\t')
+            c += "\\t";
+        else if (!bonne || o < 0x20 || o == 0x7f)
+            c += '?';
+        else
+            c.append(s.substr(i, longueur));
+        i += bonne ? longueur : 1;
+        ++n;
+    }
+    if (i < s.size()) c += "...";
     return c;
 }
 
@@ -51,9 +76,33 @@ bool Faute(DEFAUTCSV& d, FAUTECSV faute, const char* format, ...) {
     return false;
 }
 
-// "# mode: relatif": whether the line is a mode line, whatever its word, and that word.
-bool LigneDeMode(string_view ligne, string_view& mot) {
+// The first cell of a line, its quotes taken off, and whether the rest of the line holds only
+// separators and blanks (a spreadsheet pads each row to the widest one). Before the header the
+// separator is not known yet, so both are taken.
+string_view PremiereCellule(string_view ligne, bool& seule) {
     string_view s = Rogne(ligne);
+    string_view cellule;
+    string_view reste;
+    if (!s.empty() && s.front() == '"') {
+        const std::size_t ferme = s.find('"', 1);
+        if (ferme == string_view::npos) {
+            seule = false;
+            return s;
+        }
+        cellule = s.substr(1, ferme - 1);
+        reste = s.substr(ferme + 1);
+    } else {
+        const std::size_t fin = std::min(s.find_first_of(";,"), s.size());
+        cellule = s.substr(0, fin);
+        reste = s.substr(fin);
+    }
+    seule = reste.find_first_not_of(";, \t") == string_view::npos;
+    return Rogne(cellule);
+}
+
+// "# mode: relatif": whether the cell is a mode cell, whatever its word, and that word.
+bool CelluleDeMode(string_view cellule, string_view& mot) {
+    string_view s = cellule;
     if (s.empty() || s.front() != '#') return false;
     s = Rogne(s.substr(1));
     if (s.size() < 4 || !EgalSansCasse(s.substr(0, 4), "mode")) return false;
@@ -63,12 +112,25 @@ bool LigneDeMode(string_view ligne, string_view& mot) {
     return true;
 }
 
-constexpr int kChampsMax = 8;
+// Only separators and blanks: a blank row as a spreadsheet writes it.
+bool LigneVide(string_view ligne, string_view separateurs) {
+    for (char c : ligne)
+        if (c != ' ' && c != '\t' && separateurs.find(c) == string_view::npos) return false;
+    return true;
+}
 
-// Splits a line at `sep` into at most kChampsMax fields (counting on past them); a quoted field
-// may hold the separator. -1 for a quote fault.
-int Decoupe(string_view ligne, char sep, string_view* champs) {
-    int n = 0;
+// The column's name as a spreadsheet shows it: A to Z, then AA, AB...
+std::string Lettre(std::size_t colonne) {
+    std::string l;
+    for (std::size_t n = colonne + 1; n > 0; n = (n - 1) / 26)
+        l.insert(l.begin(), static_cast<char>('A' + (n - 1) % 26));
+    return l;
+}
+
+// Splits a line at `sep`; a quoted field may hold the separator. False for a quote fault.
+// `champs` gets every field, the trailing empty ones too.
+bool Decoupe(string_view ligne, char sep, std::vector<string_view>& champs) {
+    champs.clear();
     std::size_t i = 0;
     while (true) {
         while (i < ligne.size() && (ligne[i] == ' ' || ligne[i] == '\t')) ++i;
@@ -76,23 +138,36 @@ int Decoupe(string_view ligne, char sep, string_view* champs) {
         std::size_t fin;
         if (i < ligne.size() && ligne[i] == '"') {
             const std::size_t ferme = ligne.find('"', i + 1);
-            if (ferme == string_view::npos) return -1;
+            if (ferme == string_view::npos) return false;
             champ = ligne.substr(i + 1, ferme - i - 1);
             fin = ferme + 1;
             while (fin < ligne.size() && (ligne[fin] == ' ' || ligne[fin] == '\t')) ++fin;
-            if (fin < ligne.size() && ligne[fin] != sep) return -1;
+            if (fin < ligne.size() && ligne[fin] != sep) return false;
         } else {
             fin = ligne.find(sep, i);
             if (fin == string_view::npos) fin = ligne.size();
             champ = Rogne(ligne.substr(i, fin - i));
-            if (champ.find('"') != string_view::npos) return -1;
+            if (champ.find('"') != string_view::npos) return false;
         }
-        if (n < kChampsMax) champs[n] = champ;
-        ++n;
-        if (fin >= ligne.size()) return n;
+        champs.push_back(champ);
+        if (fin >= ligne.size()) return true;
         i = fin + 1;
     }
 }
+
+// Fields up to the last one that holds something.
+std::size_t ChampsPleins(const std::vector<string_view>& champs) {
+    std::size_t n = champs.size();
+    while (n > 0 && champs[n - 1].empty()) --n;
+    return n;
+}
+
+// What the header says of each column: one of the three, or ignored (an empty title).
+struct ENTETE {
+    char sep = ';';
+    std::size_t colonnes[3] = {0, 1, 2};  // field index of temps, sortie, valeur
+    std::size_t largeur = 3;              // fields the header line holds, its empty ones too
+};
 
 // Digits without their leading zeros, held at 9 significant digits (enough to pass any bound
 // here): -1 for no digit.
@@ -109,7 +184,16 @@ int64_t Nombre(string_view chiffres) {
 
 enum class LECTURE { Bonne, Illisible, Soixante, Decimales };
 
-// A time in tenths: "h:mm:ss.d", "mm:ss.d" or "s.d", the tenths optional.
+// The decimals after the mark: false when they do not read, else the tenth, or -1 when they
+// say more than a tenth ("55"). Zeros after the tenth say nothing: a spreadsheet shows "1,50".
+bool Dixieme(string_view decimales, int64_t& dixieme) {
+    if (decimales.empty() || Nombre(decimales) < 0) return false;
+    dixieme = decimales[0] - '0';
+    if (decimales.find_first_not_of('0', 1) != string_view::npos) dixieme = -1;
+    return true;
+}
+
+// A time in tenths: "h:mm:ss.d", "mm:ss.d" or "s.d", the decimals optional.
 LECTURE LitTemps(string_view s, int64_t& dixiemes) {
     string_view parties[3];
     int n = 0;
@@ -125,10 +209,8 @@ LECTURE LitTemps(string_view s, int64_t& dixiemes) {
     int64_t dixieme = 0;
     const std::size_t marque = derniere.find_first_of(".,");
     if (marque != string_view::npos) {
-        const string_view decimales = derniere.substr(marque + 1);
-        if (decimales.empty() || Nombre(decimales) < 0) return LECTURE::Illisible;
-        if (decimales.size() > 1) return LECTURE::Decimales;
-        dixieme = decimales[0] - '0';
+        if (!Dixieme(derniere.substr(marque + 1), dixieme)) return LECTURE::Illisible;
+        if (dixieme < 0) return LECTURE::Decimales;
         derniere = derniere.substr(0, marque);
     }
     int64_t total = 0;
@@ -152,10 +234,8 @@ LECTURE LitValeur(string_view s, char& signe, int32_t& valeur) {
     int64_t dixieme = 0;
     const std::size_t marque = s.find_first_of(".,");
     if (marque != string_view::npos) {
-        const string_view decimales = s.substr(marque + 1);
-        if (decimales.empty() || Nombre(decimales) < 0) return LECTURE::Illisible;
-        if (decimales.size() > 1) return LECTURE::Decimales;
-        dixieme = decimales[0] - '0';
+        if (!Dixieme(s.substr(marque + 1), dixieme)) return LECTURE::Illisible;
+        if (dixieme < 0) return LECTURE::Decimales;
         s = s.substr(0, marque);
     }
     const int64_t entier = Nombre(s);
@@ -176,27 +256,32 @@ const char* PlageDe(char sortie) {
     }
 }
 
-// The header's three columns: colonnes[c] is the field of column c (temps, sortie, valeur).
-bool LitEntete(string_view ligne, char& sep, int colonnes[3], DEFAUTCSV& d) {
-    sep = ligne.find(';') != string_view::npos ? ';' : ',';
-    string_view champs[kChampsMax];
-    const int n = Decoupe(ligne, sep, champs);
-    if (n < 0) return Faute(d, FAUTECSV::Guillemet, "guillemet non fermé dans l'en-tête");
-    for (int c = 0; c < 3; ++c) colonnes[c] = -1;
-    // A fourth field is always unknown or repeated, so the fields kept suffice.
-    for (int i = 0; i < n && i < kChampsMax; ++i) {
+// The header: its separator, and which field holds each column. A field with an empty title
+// is ignored whatever its rows hold (a note beside the data); any other title must be one of
+// the three, once each.
+bool LitEntete(string_view ligne, ENTETE& e, std::vector<string_view>& champs, DEFAUTCSV& d) {
+    e.sep = ligne.find(';') != string_view::npos ? ';' : ',';
+    if (!Decoupe(ligne, e.sep, champs))
+        return Faute(d, FAUTECSV::Guillemet, "guillemet non fermé dans l'en-tête");
+    e.largeur = champs.size();
+    bool vue[3] = {};
+    for (std::size_t i = 0; i < champs.size(); ++i) {
+        if (champs[i].empty()) continue;
         int c = 0;
         while (c < 3 && !EgalSansCasse(champs[i], kColonnes[c])) ++c;
         if (c == 3)
             return Faute(d, FAUTECSV::Colonne,
-                         "colonne « %s » inconnue : l'en-tête attendu est « %s »",
-                         Cite(champs[i]).c_str(), kEntete);
-        if (colonnes[c] >= 0)
-            return Faute(d, FAUTECSV::Colonne, "colonne « %s » en double", kColonnes[c]);
-        colonnes[c] = i;
+                         "colonne %s « %s » inconnue : l'en-tête attendu est « %s » (une "
+                         "colonne sans titre est ignorée)",
+                         Lettre(i).c_str(), Cite(champs[i]).c_str(), kEntete);
+        if (vue[c])
+            return Faute(d, FAUTECSV::Colonne, "colonnes %s et %s : « %s » en double",
+                         Lettre(e.colonnes[c]).c_str(), Lettre(i).c_str(), kColonnes[c]);
+        vue[c] = true;
+        e.colonnes[c] = i;
     }
     for (int c = 0; c < 3; ++c)
-        if (colonnes[c] < 0)
+        if (!vue[c])
             return Faute(d, FAUTECSV::Colonne,
                          "colonne « %s » absente : l'en-tête attendu est « %s »", kColonnes[c],
                          kEntete);
@@ -204,21 +289,34 @@ bool LitEntete(string_view ligne, char& sep, int colonnes[3], DEFAUTCSV& d) {
 }
 
 // One event line, by the header's separator and columns. `e` gets every field but NoLigne.
-bool LitEvenement(string_view ligne, char sep, const int colonnes[3], uint8_t mode, EVENEMENT& e,
-                  DEFAUTCSV& d) {
-    string_view champs[kChampsMax];
-    const int n = Decoupe(ligne, sep, champs);
-    if (n < 0) return Faute(d, FAUTECSV::Guillemet, "guillemet non fermé ou texte après lui");
-    if (n != 3) {
-        const char* aide = sep == ',' && n == 4
+bool LitEvenement(string_view ligne, const ENTETE& entete, uint8_t mode, EVENEMENT& e,
+                  std::vector<string_view>& champs, DEFAUTCSV& d) {
+    if (!Decoupe(ligne, entete.sep, champs))
+        return Faute(d, FAUTECSV::Guillemet, "guillemet non fermé ou texte après lui");
+    // Past the header's last field nothing may be written: with ',' that is where the rest of
+    // an unquoted comma decimal lands.
+    const std::size_t pleins = ChampsPleins(champs);
+    if (pleins > entete.largeur) {
+        const char* aide = entete.sep == ','
                                ? " (avec le séparateur « , », une virgule décimale s'écrit "
                                  "entre guillemets : \"-7,5\")"
                                : "";
-        return Faute(d, FAUTECSV::Champs, "%d champ(s) au lieu de 3%s", n, aide);
+        return Faute(d, FAUTECSV::Champs,
+                     "%zu champs alors que l'en-tête n'a que %zu colonnes (la colonne %s est "
+                     "de trop)%s",
+                     pleins, entete.largeur, Lettre(pleins - 1).c_str(), aide);
     }
-    const string_view temps = champs[colonnes[0]];
-    const string_view sortie = champs[colonnes[1]];
-    const string_view valeur = champs[colonnes[2]];
+    string_view texte[3];
+    for (int c = 0; c < 3; ++c) {
+        const std::size_t i = entete.colonnes[c];
+        if (i >= pleins)
+            return Faute(d, FAUTECSV::Champs, "champ « %s » absent (colonne %s vide)", kColonnes[c],
+                         Lettre(i).c_str());
+        texte[c] = champs[i];
+    }
+    const string_view temps = texte[0];
+    const string_view sortie = texte[1];
+    const string_view valeur = texte[2];
 
     int64_t t = 0;
     switch (LitTemps(temps, t)) {
@@ -228,10 +326,13 @@ bool LitEvenement(string_view ligne, char sep, const int colonnes[3], uint8_t mo
             return Faute(d, FAUTECSV::Temps,
                          "temps « %s » : minutes et secondes s'écrivent de 00 à 59",
                          Cite(temps).c_str());
+        case LECTURE::Decimales:
+            return Faute(d, FAUTECSV::Temps, "temps « %s » : pas un multiple de 0,1 s",
+                         Cite(temps).c_str());
         default:
             return Faute(d, FAUTECSV::Temps,
-                         "temps « %s » illisible (h:mm:ss.d, mm:ss.d ou secondes, un dixième au "
-                         "plus)",
+                         "temps « %s » illisible (h:mm:ss,d, mm:ss,d ou secondes, au dixième "
+                         "de seconde)",
                          Cite(temps).c_str());
     }
     if (mode == kModeRelatif) {
@@ -256,10 +357,10 @@ bool LitEvenement(string_view ligne, char sep, const int colonnes[3], uint8_t mo
         case LECTURE::Bonne:
             break;
         case LECTURE::Decimales:
-            return Faute(d, FAUTECSV::Decimales, "valeur « %s » : une seule décimale permise",
+            return Faute(d, FAUTECSV::Decimales, "%s V n'est pas un multiple de 0,1 V",
                          Cite(valeur).c_str());
         default:
-            return Faute(d, FAUTECSV::Valeur, "valeur « %s » illisible (volts, par exemple -7.5)",
+            return Faute(d, FAUTECSV::Valeur, "valeur « %s » illisible (volts, par exemple -7,5)",
                          Cite(valeur).c_str());
     }
     if (!VerifieCaracteristiques(v, signe, lettre))
@@ -291,8 +392,8 @@ bool LitSequenceCsv(const char* texte, std::size_t taille, SEQUENCECSV& sequence
     if (tout.substr(0, 3) == "\xEF\xBB\xBF") tout.remove_prefix(3);
 
     bool entete = false;
-    char sep = ';';
-    int colonnes[3] = {0, 1, 2};
+    ENTETE colonnes;
+    std::vector<string_view> champs;
     int numero = 0;
     bool coupee = false;  // a line cut by the size limit
     while (!tout.empty()) {
@@ -308,11 +409,17 @@ bool LitSequenceCsv(const char* texte, std::size_t taille, SEQUENCECSV& sequence
         if (ligne.size() > kLongueurMaxLigneCsv)
             return Faute(defaut, FAUTECSV::LigneLongue, "ligne de plus de %zu octets",
                          kLongueurMaxLigneCsv);
+        if (LigneVide(ligne, entete ? (colonnes.sep == ';' ? ";" : ",") : ";,")) continue;
+        bool seule = false;
+        const string_view cellule = PremiereCellule(ligne, seule);
         string_view mot;
-        if (LigneDeMode(ligne, mot)) {
+        if (CelluleDeMode(cellule, mot)) {
             if (numero != 1)
                 return Faute(defaut, FAUTECSV::Mode,
                              "la ligne « # mode: » doit être la première du fichier");
+            if (!seule)
+                return Faute(defaut, FAUTECSV::Mode,
+                             "la ligne « # mode: » ne contient rien d'autre que le mode");
             if (EgalSansCasse(mot, "absolu"))
                 sequence.mode = kModeAbsolu;
             else if (!EgalSansCasse(mot, "relatif"))
@@ -320,10 +427,9 @@ bool LitSequenceCsv(const char* texte, std::size_t taille, SEQUENCECSV& sequence
                              Cite(mot).c_str());
             continue;
         }
-        const string_view rognee = Rogne(ligne);
-        if (rognee.empty() || rognee.front() == '#') continue;
+        if (!cellule.empty() && cellule.front() == '#') continue;
         if (!entete) {
-            if (!LitEntete(ligne, sep, colonnes, defaut)) return false;
+            if (!LitEntete(ligne, colonnes, champs, defaut)) return false;
             entete = true;
             continue;
         }
@@ -331,7 +437,7 @@ bool LitSequenceCsv(const char* texte, std::size_t taille, SEQUENCECSV& sequence
             return Faute(defaut, FAUTECSV::TropDEvenements, "plus de %d événements",
                          kNombreEvenements);
         EVENEMENT& e = sequence.evenements[sequence.nombre];
-        if (!LitEvenement(ligne, sep, colonnes, sequence.mode, e, defaut)) return false;
+        if (!LitEvenement(ligne, colonnes, sequence.mode, e, champs, defaut)) return false;
         e.NoLigne = ++sequence.nombre;
     }
     if (tropGrand) {
@@ -350,7 +456,8 @@ bool EcritSequenceCsv(const EVENEMENT* liste, uint8_t mode, std::string& texte, 
     std::string csv = relatif ? "# mode: relatif\n" : "# mode: absolu\n";
     csv += kEntete;
     csv += '\n';
-    const int colonnes[3] = {0, 1, 2};
+    const ENTETE colonnes;
+    std::vector<string_view> champs;
     const int n = NombreEvenements(liste);
     for (int k = 0; k < n; ++k) {
         const EVENEMENT& e = liste[k];
@@ -382,11 +489,42 @@ bool EcritSequenceCsv(const EVENEMENT* liste, uint8_t mode, std::string& texte, 
         const std::string ligne =
             std::string(temps) + ';' + cellules.sortie + ';' + cellules.valeur;
         EVENEMENT relu;
-        if (!LitEvenement(ligne, ';', colonnes, mode, relu, defaut)) return false;
+        if (!LitEvenement(ligne, colonnes, mode, relu, champs, defaut)) return false;
         csv += ligne;
         csv += '\n';
     }
     texte = std::move(csv);
     defaut = DEFAUTCSV{};
     return true;
+}
+
+std::string ConvertitCsv(std::string_view texte, FORMATCSV format) {
+    std::string t;
+    t.reserve(texte.size() + texte.size() / 8);
+    if (format == FORMATCSV::Tableur) {
+        for (std::size_t i = 0; i < texte.size(); ++i) {
+            const bool decimale = texte[i] == '.' && i > 0 && i + 1 < texte.size() &&
+                                  EstChiffre(texte[i - 1]) && EstChiffre(texte[i + 1]);
+            t += decimale ? ',' : texte[i];
+        }
+        return t;
+    }
+    // Field by field, so a field that holds a comma or a quote is quoted.
+    std::size_t debut = 0;
+    while (debut <= texte.size()) {
+        std::size_t fin = texte.find_first_of(";\n", debut);
+        if (fin == string_view::npos) fin = texte.size();
+        const string_view champ = texte.substr(debut, fin - debut);
+        if (champ.find_first_of(",\"") == string_view::npos) {
+            t += champ;
+        } else {
+            t += '"';
+            for (char c : champ) t += c == '"' ? std::string("\"\"") : std::string(1, c);
+            t += '"';
+        }
+        if (fin == texte.size()) break;
+        t += texte[fin] == ';' ? ',' : '\n';
+        debut = fin + 1;
+    }
+    return t;
 }

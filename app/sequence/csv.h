@@ -7,23 +7,30 @@
 //
 // - The separator is the header's: ';' when it holds one, else ','. A field may be enclosed in
 //   double quotes, which lets it hold the separator: with ',' a comma decimal must be quoted
-//   ("-7,5"); unquoted it splits the field and the line has four fields.
-// - Blank lines and lines whose first non-blank character is '#' are skipped; a "# mode:" line
+//   ("-7,5"); unquoted it splits the field and the line has a field past the header's.
+// - What a spreadsheet's export adds is taken: trailing empty fields on every line, the mode
+//   line included ("# mode: relatif;;"), a quoted cell ("\"# mode: absolu\";;"), a row of only
+//   separators and blanks (blank). A header field left empty marks a column that is ignored
+//   whatever its rows hold (a note beside the data); any other title must be one of the three,
+//   and a fault names the column by its letter (A, B... Z, AA...).
+// - Blank lines and lines whose first cell begins with '#' are skipped; a "# mode:" line
 //   anywhere but the first line is refused, so a misplaced mode is never silently dropped.
-// - temps: "h:mm:ss.d", "mm:ss.d" or seconds "s.d", the tenths optional and one digit at most
-//   ('.' or ','); the leading part may exceed 59 ("90.0" is 1:30.0), the others may not. A
-//   duration in relative mode (more than zero, at most 99:59:59.9), a time of day in absolute
-//   mode (00:00:00.0 to 23:59:59.9). The event gets the time split into hours, minutes, seconds
-//   and tenths.
-// - sortie: A, B or C (lower case too). valeur: volts, sign optional, one decimal at most, '.'
-//   or ','; within the output's range (A 0 to 15.0 V, B 2.0 to 5.5 V, C -15.0 to +15.0 V). "-0"
-//   keeps its sign, so it is refused on A and B as the range check refuses it.
+// - temps: "h:mm:ss.d", "mm:ss.d" or seconds "s.d" ('.' or ','), taken when it is an exact
+//   tenth whatever its decimals ("00:00,10", "0:00:02.30"; "1,25" is refused); the leading part
+//   may exceed 59 ("90.0" is 1:30.0), the others may not. A duration in relative mode (more
+//   than zero, at most 99:59:59.9), a time of day in absolute mode (00:00:00.0 to 23:59:59.9).
+//   The event gets the time split into hours, minutes, seconds and tenths.
+// - sortie: A, B or C (lower case too). valeur: volts, sign optional, '.' or ',', an exact
+//   tenth whatever its decimals ("1,50", "3.300"; "1,55" is refused); within the output's range
+//   (A 0 to 15.0 V, B 2.0 to 5.5 V, C -15.0 to +15.0 V). "-0" keeps its sign, so it is refused
+//   on A and B as the range check refuses it.
 // - Lines end with LF or CRLF; no line may exceed 1024 bytes, nor the file 2 MiB; at most 1001
 //   events.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "sequence/evenement.h"
 
@@ -79,3 +86,13 @@ struct SEQUENCECSV {
 // range) writes nothing: false with the event's number and the fault.
 [[nodiscard]] bool EcritSequenceCsv(const EVENEMENT* liste, uint8_t mode, std::string& texte,
                                     DEFAUTCSV& defaut);
+
+// The two forms an export offers. Tableur: ';' between fields and a decimal comma, which a
+// French spreadsheet opens as numbers; Point: ',' and a decimal point, which script readers
+// take with their defaults. The reader takes both.
+enum class FORMATCSV : uint8_t { Tableur, Point };
+
+// One of this program's own CSV texts (';' between fields, decimal point: the writers' form) in
+// `format`. Tableur: every '.' between two digits becomes ','; Point: every ';' becomes ',' and
+// a field that holds a ',' or a '"' is quoted, its quotes doubled.
+[[nodiscard]] std::string ConvertitCsv(std::string_view texte, FORMATCSV format);

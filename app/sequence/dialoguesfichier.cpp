@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "panel/nomcourt.h"
+#include "sequence/csv.h"
 #include "system/messagebox.h"
 #include "system/recordfile.h"
 
@@ -39,9 +40,12 @@ bool EnregistreFichier(const std::string& chemin, const void* octets, std::size_
 
 bool EnregistreCsv(QWidget* proprietaire, const std::string& texte, const char* titreBoite) {
     FileDialogRequest d = DemandeFichier(FileDialogRequest::Kind::Save, "Exporter CSV...",
-                                         kOptionsEnregistrement, kFiltreCsv, kExtensionCsv);
+                                         kOptionsEnregistrement, kFiltreCsvExport, kExtensionCsv);
     d.owner = proprietaire;
     std::string chemin;
-    return RunFileDialog(d, chemin) &&
-           EnregistreFichier(chemin, texte.data(), texte.size(), titreBoite);
+    int type = 1;
+    if (!RunFileDialog(d, chemin, type)) return false;
+    const std::string fichier =
+        ConvertitCsv(texte, type == 2 ? FORMATCSV::Point : FORMATCSV::Tableur);
+    return EnregistreFichier(chemin, fichier.data(), fichier.size(), titreBoite);
 }

@@ -138,7 +138,7 @@ Result RunOnce(const std::string& folder) {
     while (std::getline(f, line)) {
         std::stringstream s(line);
         std::string field;
-        for (int i = 0; i < 7 && std::getline(s, field, ';'); ++i) {
+        for (int i = 0; i < 7 && std::getline(s, field, ','); ++i) {
         }
         r.reportWorstMs = std::max(r.reportWorstMs, std::atol(field.c_str()));
     }

@@ -26,8 +26,9 @@ class SequenceCsv : public ProgrammeFichiers {
         dialogues.answerNext(Chemin(nom));
         Form7->MenuTempoFichierImporterCsv->trigger();
     }
-    void Exporte(const char* nom) {
-        dialogues.answerNext(Chemin(nom));
+    // The type picked in the dialog: 1 the spreadsheet's, 2 ',' and a decimal point.
+    void Exporte(const char* nom, int type = 0) {
+        dialogues.answerNext(Chemin(nom), type);
         Form7->MenuTempoFichierExporterCsv->trigger();
     }
     static std::vector<EVENEMENT> Tableau() {
@@ -115,6 +116,33 @@ TEST_F(SequenceCsv, AFaultyFileShowsOneBoxNamingTheLineAndChangesNothing) {
     }
 }
 
+// An absolute sequence typed in the spreadsheet, its mode in cell A1, and a sheet with a titled
+// note column, as the spreadsheet saved them.
+TEST_F(SequenceCsv, ASpreadsheetsOwnFileImportsOrSaysWhichLineAndColumn) {
+    Connecte();
+    Liste({Ev(0, 0, 1, 0, 'A', '+', 1)});
+    for (const char* nom : {"lo_saisie_absolu.csv", "lo_refus_colonne.csv"}) {
+        QFile f(QStringLiteral(ONDRAL_TABLEUR "/") + QString::fromLatin1(nom));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << nom;
+        Ecrit(nom, f.readAll());
+    }
+    boxes.clear();
+    Importe("lo_saisie_absolu.csv");
+    EXPECT_EQ(boxes.count(), 0u) << Textes(boxes).front();
+    EXPECT_TRUE(Form7->MenuTempoTempsAbsolu->isChecked());
+    EXPECT_EQ(NombreEvenements(Form1->Evenements), 3);
+    EXPECT_EQ(Cellule(3, 1), " 8:31: 0: 2");
+    EXPECT_EQ(Cellule(2, 3), "-7.5");
+
+    const std::vector<EVENEMENT> avant = Tableau();
+    Importe("lo_refus_colonne.csv");
+    EXPECT_EQ(Textes(boxes),
+              Cmds{"Ligne 1 du fichier « lo_refus_colonne.csv » : colonne E « commentaire » "
+                   "inconnue : l'en-tête attendu est « temps;sortie;valeur » (une colonne sans "
+                   "titre est ignorée). La séquence en cours est conservée."});
+    EXPECT_EQ(std::memcmp(avant.data(), Form1->Evenements, sizeof Form1->Evenements), 0);
+}
+
 TEST_F(SequenceCsv, AnExportImportsBackToTheSameArray) {
     Connecte();
     Liste({Ev(1, 2, 3, 4, 'A', '+', 10), Ev(0, 0, 59, 9, 'B', '+', 55),
@@ -122,22 +150,34 @@ TEST_F(SequenceCsv, AnExportImportsBackToTheSameArray) {
     Form7->MenuTempoTempsAbsolu->trigger();  // the Mode byte of every slot
     const std::vector<EVENEMENT> avant = Tableau();
     boxes.clear();
-    Exporte("essai.csv");
-    ASSERT_EQ(dialogues.count(), 1u);
+    // The type shown first, left as it is, then the other one picked.
+    Exporte("tableur.csv");
+    Exporte("point.csv", 2);
+    ASSERT_EQ(dialogues.count(), 2u);
     EXPECT_EQ(dialogues.last().title, "Exporter CSV...");
+    EXPECT_EQ(dialogues.last().filter,
+              "CSV tableur (; et virgule décimale) (*.csv)|*.csv|"
+              "CSV (, et point décimal) (*.csv)|*.csv");
+    EXPECT_EQ(dialogues.last().filterIndex, 1);
     EXPECT_EQ(dialogues.last().defaultExt, "csv");
     EXPECT_TRUE(dialogues.last().has(FileDialogRequest::OverwritePrompt));
     EXPECT_EQ(boxes.count(), 0u);
-    EXPECT_EQ(Lit("essai.csv"),
-              "# mode: absolu\ntemps;sortie;valeur\n1:02:03.4;A;+1.0\n0:00:59.9;B;+5.5\n"
-              "23:00:00.0;C;-7.5\n0:00:00.0;C;-0.0\n");
+    EXPECT_EQ(Lit("tableur.csv"),
+              "# mode: absolu\ntemps;sortie;valeur\n1:02:03,4;A;+1,0\n0:00:59,9;B;+5,5\n"
+              "23:00:00,0;C;-7,5\n0:00:00,0;C;-0,0\n");
+    EXPECT_EQ(Lit("point.csv"),
+              "# mode: absolu\ntemps,sortie,valeur\n1:02:03.4,A,+1.0\n0:00:59.9,B,+5.5\n"
+              "23:00:00.0,C,-7.5\n0:00:00.0,C,-0.0\n");
 
-    Form7->MenuTempoTempsRelatif->trigger();
-    Form7->BitBtn1->click();
-    Importe("essai.csv");
-    EXPECT_EQ(boxes.count(), 0u);
-    EXPECT_TRUE(Form7->MenuTempoTempsAbsolu->isChecked());
-    EXPECT_EQ(std::memcmp(avant.data(), Form1->Evenements, sizeof Form1->Evenements), 0);
+    for (const char* nom : {"tableur.csv", "point.csv"}) {
+        SCOPED_TRACE(nom);
+        Form7->MenuTempoTempsRelatif->trigger();
+        Form7->BitBtn1->click();
+        Importe(nom);
+        EXPECT_EQ(boxes.count(), 0u);
+        EXPECT_TRUE(Form7->MenuTempoTempsAbsolu->isChecked());
+        EXPECT_EQ(std::memcmp(avant.data(), Form1->Evenements, sizeof Form1->Evenements), 0);
+    }
 }
 
 TEST_F(SequenceCsv, AListTheFormatCannotHoldIsNotExported) {
@@ -151,9 +191,8 @@ TEST_F(SequenceCsv, AListTheFormatCannotHoldIsNotExported) {
     EXPECT_EQ(dialogues.count(), 0u);
     EXPECT_EQ(dialogues.pendingAnswers(), 1u);
     EXPECT_EQ(Textes(boxes),
-              Cmds{"L'événement n°2 ne peut pas s'écrire en CSV : temps « 0:00:01.15 » illisible "
-                   "(h:mm:ss.d, mm:ss.d ou secondes, un dixième au plus). Aucun fichier n'a été "
-                   "écrit."});
+              Cmds{"L'événement n°2 ne peut pas s'écrire en CSV : temps « 0:00:01.15 » : pas un "
+                   "multiple de 0,1 s. Aucun fichier n'a été écrit."});
     EXPECT_EQ(boxes.last().caption, "Fichier CSV");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(Chemin("refus.csv"))));
 
@@ -163,5 +202,5 @@ TEST_F(SequenceCsv, AListTheFormatCannotHoldIsNotExported) {
     Form7->MenuTempoFichierExporterCsv->trigger();
     EXPECT_EQ(boxes.count(), 0u);
     EXPECT_EQ(Lit("refus.csv"),
-              "# mode: relatif\ntemps;sortie;valeur\n1:00:00.0;A;+1.0\n0:00:02.5;A;+1.0\n");
+              "# mode: relatif\ntemps;sortie;valeur\n1:00:00,0;A;+1,0\n0:00:02,5;A;+1,0\n");
 }

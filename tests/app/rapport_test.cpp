@@ -17,6 +17,7 @@
 #include "gui/vcltimer.h"
 #include "link/form5.h"
 #include "programme.h"
+#include "sequence/csv.h"
 #include "sequence/fenetrerapport.h"
 #include "sequence/form7.h"
 
@@ -157,10 +158,13 @@ TEST_F(SequenceRapport, TheReportWindowShowsTheRowsAndExportsThemAsCsv) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> csv = f.readAll().split('\n');
     ASSERT_EQ(csv.size(), 4);  // header, two rows, the empty piece after the last LF
+    // The spreadsheet's type, shown first.
     EXPECT_EQ(csv[0].toStdString(), EnteteCsvRapport());
-    EXPECT_EQ(csv[1].toStdString(), LigneCsvRapport(RapportSequence.Ligne(0)));
-    EXPECT_EQ(csv[2].toStdString(), LigneCsvRapport(RapportSequence.Ligne(1)));
-    EXPECT_EQ(csv[1].left(8).toStdString(), "1;A;5.0;");
+    EXPECT_EQ(csv[1].toStdString(),
+              ConvertitCsv(LigneCsvRapport(RapportSequence.Ligne(0)), FORMATCSV::Tableur));
+    EXPECT_EQ(csv[2].toStdString(),
+              ConvertitCsv(LigneCsvRapport(RapportSequence.Ligne(1)), FORMATCSV::Tableur));
+    EXPECT_EQ(csv[1].left(8).toStdString(), "1;A;5,0;");
     EXPECT_EQ(boxes.count(), 0u);
 }
 

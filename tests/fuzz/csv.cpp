@@ -62,10 +62,14 @@ void Lecture(const uint8_t* data, size_t size) {
     const std::vector<EVENEMENT> liste = Liste(*s);
     std::string texte;
     VERIFIE(EcritSequenceCsv(liste.data(), s->mode, texte, d));
-    const auto relu = std::make_unique<SEQUENCECSV>();
-    VERIFIE(LitSequenceCsv(texte.data(), texte.size(), *relu, d));
-    VERIFIE(relu->mode == s->mode && relu->nombre == s->nombre);
-    VERIFIE(std::memcmp(relu->evenements, s->evenements, s->nombre * sizeof(EVENEMENT)) == 0);
+    // In either export type too.
+    for (const std::string& fichier :
+         {texte, ConvertitCsv(texte, FORMATCSV::Tableur), ConvertitCsv(texte, FORMATCSV::Point)}) {
+        const auto relu = std::make_unique<SEQUENCECSV>();
+        VERIFIE(LitSequenceCsv(fichier.data(), fichier.size(), *relu, d));
+        VERIFIE(relu->mode == s->mode && relu->nombre == s->nombre);
+        VERIFIE(std::memcmp(relu->evenements, s->evenements, s->nombre * sizeof(EVENEMENT)) == 0);
+    }
 }
 
 void Ecriture(const uint8_t* data, size_t size) {

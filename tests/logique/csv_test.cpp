@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +53,14 @@ TEST_F(SequenceCsv, EventLinesGiveTheirFields) {
         {"absolu", "23:59:59.9;C;+15", Ev(23, 59, 59, 9, 'C', '+', 150)},
         {"absolu", "86399.9;B;2.0", Ev(23, 59, 59, 9, 'B', '+', 20)},
         {"ABSOLU", "12:05:00;A;1", Ev(12, 5, 0, 0, 'A', '+', 10)},
+        // As a spreadsheet shows its cells: more decimals than a tenth, all zeros after it,
+        // durations and times of day, trailing empty fields.
+        {"relatif", "00:00,10;A;1,50", Ev(0, 0, 0, 1, 'A', '+', 15)},
+        {"relatif", "00:00:01,5;B;3.300", Ev(0, 0, 1, 5, 'B', '+', 33)},
+        {"relatif", "00:00:02.30;C;-7,50;;", Ev(0, 0, 2, 3, 'C', '-', 75)},
+        {"relatif", "00:01:05;C;+0,000;; ;", Ev(0, 1, 5, 0, 'C', '+', 0)},
+        {"absolu", "08:30:00;A;12,5", Ev(8, 30, 0, 0, 'A', '+', 125)},
+        {"absolu", "23:59:59,900;B;2,00", Ev(23, 59, 59, 9, 'B', '+', 20)},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.ligne);
@@ -99,7 +109,7 @@ TEST_F(SequenceCsv, FileShapesThatRead) {
 TEST_F(SequenceCsv, FaultyLinesNameTheirLineAndFault) {
     const struct {
         const char* mode;
-        const char* ligne;
+        std::string ligne;
         FAUTECSV faute;
     } cas[] = {
         {"relatif", "abc;A;1", FAUTECSV::Temps},
@@ -107,6 +117,8 @@ TEST_F(SequenceCsv, FaultyLinesNameTheirLineAndFault) {
         {"relatif", "1:00:60;A;1", FAUTECSV::Temps},
         {"relatif", "1:000:00;A;1", FAUTECSV::Temps},
         {"relatif", "1.25;A;1", FAUTECSV::Temps},
+        {"relatif", "00:00,15;A;1", FAUTECSV::Temps},
+        {"absolu", "08:31:00,25;A;1", FAUTECSV::Temps},
         {"relatif", "1.;A;1", FAUTECSV::Temps},
         {"relatif", "1:2:3:4;A;1", FAUTECSV::Temps},
         {"relatif", "-1.0;A;1", FAUTECSV::Temps},
@@ -122,11 +134,12 @@ TEST_F(SequenceCsv, FaultyLinesNameTheirLineAndFault) {
         {"relatif", "1;AB;1", FAUTECSV::Sortie},
         {"relatif", "1;;1", FAUTECSV::Sortie},
         {"relatif", "1;C;12.55", FAUTECSV::Decimales},
-        {"relatif", "1;C;3.50", FAUTECSV::Decimales},
+        {"relatif", "1;C;3.51", FAUTECSV::Decimales},
+        {"relatif", "1;C;1,55", FAUTECSV::Decimales},
         {"relatif", "1;C;abc", FAUTECSV::Valeur},
         {"relatif", "1;C;1.", FAUTECSV::Valeur},
         {"relatif", "1;C;.5", FAUTECSV::Valeur},
-        {"relatif", "1;C;", FAUTECSV::Valeur},
+        {"relatif", "1;C;", FAUTECSV::Champs},
         {"relatif", "1;C;1 V", FAUTECSV::Valeur},
         {"relatif", "1;A;15.1", FAUTECSV::Plage},
         {"relatif", "1;A;-0", FAUTECSV::Plage},
@@ -136,11 +149,13 @@ TEST_F(SequenceCsv, FaultyLinesNameTheirLineAndFault) {
         {"relatif", "1;C;-15.1", FAUTECSV::Plage},
         {"relatif", "1;C;99999999999", FAUTECSV::Plage},
         {"relatif", "1;C", FAUTECSV::Champs},
-        {"relatif", "1;C;1;", FAUTECSV::Champs},
+        {"relatif", "1;C;1;x", FAUTECSV::Champs},
+        {"relatif", "1;;;", FAUTECSV::Champs},
         {"relatif", "\"1;C;1", FAUTECSV::Guillemet},
         {"relatif", "\"1\"x;C;1", FAUTECSV::Guillemet},
         {"relatif", "1;C\";1", FAUTECSV::Guillemet},
         {"relatif", "# mode: absolu", FAUTECSV::Mode},
+        {"relatif", std::string("\0;\0;\0", 5), FAUTECSV::Temps},  // NUL is no separator
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.ligne);
@@ -153,6 +168,77 @@ TEST_F(SequenceCsv, FaultyLinesNameTheirLineAndFault) {
     EXPECT_STREQ(defaut_.texte, "sortie « D » inconnue (A, B ou C)");
     ASSERT_FALSE(Lit(Fichier("relatif", "1;A;15.1")));
     EXPECT_STREQ(defaut_.texte, "valeur « 15.1 » hors de la plage de la sortie A (0 à 15,0 V)");
+    ASSERT_FALSE(Lit(Fichier("relatif", "1;C;1,55")));
+    EXPECT_STREQ(defaut_.texte, "1,55 V n'est pas un multiple de 0,1 V");
+    ASSERT_FALSE(Lit(Fichier("absolu", "08:31:00,25;A;1")));
+    EXPECT_STREQ(defaut_.texte, "temps « 08:31:00,25 » : pas un multiple de 0,1 s");
+    ASSERT_FALSE(Lit(Fichier("relatif", "1;A")));
+    EXPECT_STREQ(defaut_.texte, "champ « valeur » absent (colonne C vide)");
+}
+
+TEST_F(SequenceCsv, WhatASpreadsheetAddsToTheLinesIsTaken) {
+    const struct {
+        const char* nom;
+        std::string texte;
+        uint8_t mode;
+        int nombre;
+    } cas[] = {
+        {"mode line padded to the widest row", "# mode: absolu;;\ntemps;sortie;valeur\n8:00;A;1\n",
+         kModeAbsolu, 1},
+        {"mode line padded with ','", "# mode: absolu,,\r\ntemps,sortie,valeur,\r\n8:00,A,1,\r\n",
+         kModeAbsolu, 1},
+        {"every text cell quoted",
+         "\"# mode: absolu\";;\n\"temps\";\"sortie\";\"valeur\"\n\"8:00:00,0\";\"A\";1,5\n",
+         kModeAbsolu, 1},
+        {"a quoted comment", "temps;sortie;valeur\n\"# note\";;\n1;A;1\n", kModeRelatif, 1},
+        {"blank rows of separators and blanks",
+         "temps;sortie;valeur\n;;\n1;A;1\n ; ;\t\n;;;;;;;;;;;;\n2;A;1\n", kModeRelatif, 2},
+        {"a blank row before the header", ";;\ntemps;sortie;valeur\n1;A;1\n", kModeRelatif, 1},
+        {"notes under empty titles, beside and between the columns",
+         "temps;;sortie;valeur;;\n1;à froid;A;1;;vu\n2;;B;3;x;\n", kModeRelatif, 2},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ASSERT_TRUE(Lit(c.texte)) << defaut_.ligne << ": " << defaut_.texte;
+        EXPECT_EQ(sequence_->mode, c.mode);
+        EXPECT_EQ(sequence_->nombre, c.nombre);
+    }
+    // The columns are found past an ignored one.
+    ASSERT_TRUE(Lit("temps;;sortie;valeur\n1;note;C;-2,5\n"));
+    EXPECT_EQ(sequence_->evenements[0].Sortie, 'C');
+    EXPECT_EQ(sequence_->evenements[0].Valeur, 25);
+}
+
+TEST_F(SequenceCsv, AHeaderFaultNamesTheColumnByItsLetterAndShowsItsTitle) {
+    const struct {
+        std::string entete;
+        const char* texte;
+    } cas[] = {
+        {"temps;sortie;valeur;;commentaire",
+         "colonne E « commentaire » inconnue : l'en-tête attendu est « temps;sortie;valeur » "
+         "(une colonne sans titre est ignorée)"},
+        {"temps;sortie;valeur" + std::string(22, ';') + ";note",
+         "colonne Z « note » inconnue : l'en-tête attendu est « temps;sortie;valeur » (une "
+         "colonne sans titre est ignorée)"},
+        {"temps;sortie;valeur" + std::string(23, ';') + ";note",
+         "colonne AA « note » inconnue : l'en-tête attendu est « temps;sortie;valeur » (une "
+         "colonne sans titre est ignorée)"},
+        {"temps;sor\ttie;valeur",
+         "colonne B « sor\\ttie » inconnue : l'en-tête attendu est « temps;sortie;valeur » (une "
+         "colonne sans titre est ignorée)"},
+        {"durée;sortie;valeur",
+         "colonne A « durée » inconnue : l'en-tête attendu est « temps;sortie;valeur » (une "
+         "colonne sans titre est ignorée)"},
+        {"temps;sortie;\"temps\";valeur", "colonnes A et C : « temps » en double"},
+        {"# mode: relatif;x", "la ligne « # mode: » ne contient rien d'autre que le mode"},
+        {"\"# mode: relatif\";x", "la ligne « # mode: » ne contient rien d'autre que le mode"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.entete);
+        ASSERT_FALSE(Lit(c.entete + "\n1;A;1\n"));
+        EXPECT_EQ(defaut_.ligne, 1);
+        EXPECT_STREQ(defaut_.texte, c.texte);
+    }
 }
 
 TEST_F(SequenceCsv, FaultyFilesNameTheirLineAndFault) {
@@ -310,5 +396,72 @@ TEST_F(SequenceCsv, ExportCarriesDurationsAndRefusesWhatTheFormatCannotHold) {
         EXPECT_EQ(defaut.ligne, 2);
         EXPECT_EQ(defaut.faute, c.faute) << defaut.texte;
         EXPECT_EQ(texte, "inchangé");
+    }
+}
+
+// Files the spreadsheet wrote itself (tests/tableur/refait.sh), each read as the window and
+// ondral-run read them: this program's exports opened and saved back, and sheets typed by hand.
+TEST_F(SequenceCsv, TheSpreadsheetsOwnExportsRead) {
+    const auto contenu = [](const std::string& nom) {
+        std::ifstream f(std::string(ONDRAL_TABLEUR) + "/" + nom, std::ios::binary);
+        EXPECT_TRUE(f) << nom;
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    };
+    const EVENEMENT ancienne[] = {Ev(0, 0, 1, 5, 'A', '+', 125), Ev(0, 0, 0, 1, 'B', '+', 20),
+                                  Ev(0, 1, 2, 3, 'C', '-', 75)};
+    const struct {
+        const char* fichier;
+        uint8_t mode;
+        std::vector<EVENEMENT> attendus;
+    } cas[] = {
+        {"lo_fenetre_ancienne.csv", kModeRelatif, {std::begin(ancienne), std::end(ancienne)}},
+        {"lo_fenetre_guillemets.csv", kModeRelatif, {std::begin(ancienne), std::end(ancienne)}},
+        // Read as numbers, saved with the sheet's own formats; the sign of -0,0 is lost there.
+        {"lo_export_tableur.csv",
+         kModeRelatif,
+         {Ev(0, 0, 1, 5, 'A', '+', 125), Ev(0, 0, 0, 1, 'B', '+', 20), Ev(1, 2, 3, 4, 'C', '-', 75),
+          Ev(0, 0, 2, 0, 'C', '+', 0)}},
+        {"lo_export_point.csv",
+         kModeAbsolu,
+         {Ev(8, 30, 0, 0, 'A', '+', 125), Ev(8, 30, 1, 5, 'C', '-', 75),
+          Ev(23, 59, 59, 9, 'B', '+', 55)}},
+        {"lo_saisie_relatif.csv",
+         kModeRelatif,
+         {Ev(0, 0, 0, 1, 'A', '+', 15), Ev(0, 0, 1, 5, 'B', '+', 33), Ev(0, 0, 2, 3, 'C', '-', 75),
+          Ev(0, 0, 5, 0, 'A', '+', 0)}},
+        {"lo_saisie_absolu.csv",
+         kModeAbsolu,
+         {Ev(8, 30, 0, 0, 'A', '+', 125), Ev(8, 30, 1, 5, 'C', '-', 75),
+          Ev(8, 31, 0, 2, 'B', '+', 20)}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.fichier);
+        ASSERT_TRUE(Lit(contenu(c.fichier))) << defaut_.ligne << ": " << defaut_.texte;
+        EXPECT_EQ(sequence_->mode, c.mode);
+        ASSERT_EQ(sequence_->nombre, static_cast<int>(c.attendus.size()));
+        for (int k = 0; k < sequence_->nombre; ++k) {
+            SCOPED_TRACE(k);
+            EVENEMENT attendu = c.attendus[k];
+            attendu.Mode = c.mode;
+            attendu.NoLigne = k + 1;
+            EXPECT_EQ(std::memcmp(&sequence_->evenements[k], &attendu, sizeof attendu), 0);
+        }
+    }
+    const struct {
+        const char* fichier;
+        int ligne;
+        const char* texte;
+    } refus[] = {
+        {"lo_refus_155.csv", 3, "1,55 V n'est pas un multiple de 0,1 V"},
+        {"lo_refus_centiemes.csv", 4, "temps « 08:31:00,25 » : pas un multiple de 0,1 s"},
+        {"lo_refus_colonne.csv", 1,
+         "colonne E « commentaire » inconnue : l'en-tête attendu est « temps;sortie;valeur » "
+         "(une colonne sans titre est ignorée)"},
+    };
+    for (const auto& c : refus) {
+        SCOPED_TRACE(c.fichier);
+        EXPECT_FALSE(Lit(contenu(c.fichier)));
+        EXPECT_EQ(defaut_.ligne, c.ligne);
+        EXPECT_STREQ(defaut_.texte, c.texte);
     }
 }

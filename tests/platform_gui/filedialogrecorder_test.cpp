@@ -8,7 +8,7 @@
 namespace {
 
 int g_customCalls = 0;
-bool customHandler(const FileDialogRequest&, std::string& path) {
+bool customHandler(const FileDialogRequest&, std::string& path, int&) {
     ++g_customCalls;
     path = "/custom";
     return true;
@@ -96,6 +96,21 @@ TEST(FileDialogRecorder, OnDialogRunsWhileTheDialogIsOpen) {
     // Each dialog counts as open while it waits, the nested one too.
     EXPECT_EQ(ouverts, (std::vector<int>{1, 2}));
     EXPECT_EQ(FileDialogOpenCount(), 0);
+}
+
+TEST(FileDialogRecorder, AnswersTheTypePickedOrKeepsTheOneShownFirst) {
+    FileDialogRecorder recorder;
+    FileDialogRequest r = request("types");
+    r.filterIndex = 2;
+    recorder.answerNext("/tmp/a");
+    recorder.answerNext("/tmp/b", 1);
+    std::string path;
+    int type = 0;
+    ASSERT_TRUE(RunFileDialog(r, path, type));
+    EXPECT_EQ(type, 2);
+    ASSERT_TRUE(RunFileDialog(r, path, type));
+    EXPECT_EQ(type, 1);
+    EXPECT_EQ(recorder.last().filterIndex, 2);
 }
 
 TEST(FileDialogRecorder, DestructorRestoresThePreviousHandler) {

@@ -118,6 +118,33 @@ TEST_F(QtFileDialogTest, ShowsTheRequestAndReturnsTheChosenPath) {
     EXPECT_EQ(chosen, path("essai.seq"));
 }
 
+TEST_F(QtFileDialogTest, TheTypeShownFirstIsTheRequestsAndTheOnePickedComesBack) {
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Save;
+    request.filter = "Tableur (*.csv)|*.csv|Point (*.csv)|*.csv|Tout (*.*)|*.*";
+    request.defaultExt = "csv";
+    request.initialDir = dir_.path().toStdString();
+    // Shown as asked, then left, then another picked in the type list.
+    const struct {
+        int shown;
+        const char* picked;
+        int chosen;
+    } cases[] = {{2, nullptr, 2}, {1, "Point (*.csv)", 2}, {3, "Tableur (*.csv)", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        request.filterIndex = c.shown;
+        Driver driver([&](QFileDialog* d) {
+            EXPECT_EQ(d->selectedNameFilter(), d->nameFilters().at(c.shown - 1));
+            if (c.picked) d->selectNameFilter(QString::fromUtf8(c.picked));
+            accept(d, QStringLiteral("essai"));
+        });
+        std::string chosen;
+        int type = 0;
+        ASSERT_TRUE(RunFileDialog(request, chosen, type));
+        EXPECT_EQ(type, c.chosen);
+    }
+}
+
 TEST_F(QtFileDialogTest, ModesOptionsAndDefaultTitle) {
     using R = FileDialogRequest;
     struct Case {

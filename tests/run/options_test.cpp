@@ -138,3 +138,28 @@ TEST(OptionsRun, AbsoluteWaitsCountPastAndEarlierTimesAsTheNextDay) {
     AttentesAbsolues(croissant, midi - 1, attentes);
     EXPECT_EQ(attentes[0], 1);
 }
+
+TEST(OptionsRun, CsvTakesVirguleOrPointPointByDefault) {
+    OPTIONSRUN o;
+    std::string erreur;
+    ASSERT_TRUE(Lit({"--rapport", "r.csv", "s.csv"}, o, erreur)) << erreur;
+    EXPECT_EQ(o.csv, FORMATCSV::Point);
+    ASSERT_TRUE(Lit({"--rapport", "r.csv", "--csv", "virgule", "s.csv"}, o, erreur)) << erreur;
+    EXPECT_EQ(o.csv, FORMATCSV::Tableur);
+    ASSERT_TRUE(Lit({"--csv", "virgule", "--csv", "point", "s.csv"}, o, erreur)) << erreur;
+    EXPECT_EQ(o.csv, FORMATCSV::Point);
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } refus[] = {
+        {{"--csv", "Virgule", "s.csv"}, "--csv : « Virgule » inconnu"},
+        {{"--csv", ";", "s.csv"}, "--csv : « ; » inconnu"},
+        {{"s.csv", "--csv"}, "l'option --csv attend une valeur"},
+        {{"--scpi", "--csv", "point"}, "--csv ne va pas avec --scpi"},
+    };
+    for (const auto& c : refus) {
+        SCOPED_TRACE(c.message);
+        EXPECT_FALSE(Lit(c.args, o, erreur));
+        EXPECT_EQ(erreur.rfind(c.message, 0), 0u) << erreur;
+    }
+}

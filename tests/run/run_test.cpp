@@ -40,27 +40,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Champs(const std::string& ligne) {
+std::vector<std::string> Champs(const std::string& ligne, char sep) {
     std::vector<std::string> c;
     std::stringstream s(ligne);
     std::string champ;
-    while (std::getline(s, champ, ';')) c.push_back(champ);
-    if (!ligne.empty() && ligne.back() == ';') c.push_back("");
+    while (std::getline(s, champ, sep)) c.push_back(champ);
+    if (!ligne.empty() && ligne.back() == sep) c.push_back("");
     return c;
 }
 
 constexpr const char* kEntete =
-    "ligne;sortie;valeur;prevu_ms;envoye_ms;heure;retard_ms;resultat;relu;retenu_ms";
+    "ligne,sortie,valeur,prevu_ms,envoye_ms,heure,retard_ms,resultat,relu,retenu_ms";
 
 // The report's rows, header left out, each split into its ten fields (eleven with a loop's
-// cycle).
-std::vector<std::vector<std::string>> Rangees(const std::string& csv, bool boucle = false) {
+// cycle); ',' and a decimal point unless --csv said otherwise.
+std::vector<std::vector<std::string>> Rangees(const std::string& csv, bool boucle = false,
+                                              char sep = ',') {
     std::vector<std::vector<std::string>> r;
     std::stringstream s(csv);
     std::string ligne;
     std::getline(s, ligne);
-    EXPECT_EQ(ligne, std::string(kEntete) + (boucle ? ";cycle" : ""));
-    while (std::getline(s, ligne)) r.push_back(Champs(ligne));
+    std::string entete = std::string(kEntete) + (boucle ? ",cycle" : "");
+    for (char& c : entete)
+        if (c == ',') c = sep;
+    EXPECT_EQ(ligne, entete);
+    while (std::getline(s, ligne)) r.push_back(Champs(ligne, sep));
     return r;
 }
 
@@ -206,6 +210,28 @@ TEST_F(Deroulement, ReportRowsMatchWhatTheSupplyReceived) {
     EXPECT_NE(Erreur().find("3 événements"), std::string::npos);
 }
 
+TEST_F(Deroulement, CsvVirguleWritesTheReportForASpreadsheet) {
+    Ecrit(dossier / "s.csv", Csv(3, "0.1"));
+    ASSERT_EQ(Execute({"--port", supply.devicePath(), "--rapport", "rapport.csv", "--csv",
+                       "virgule", "s.csv"}),
+              0)
+        << Erreur();
+    EXPECT_EQ(Sortie(), Rapport());
+    const auto rangees = Rangees(Rapport(), false, ';');
+    ASSERT_EQ(rangees.size(), 3u);
+    const char* const valeurs[3] = {"1,0", "3,0", "-2,5"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const auto& r = rangees[i];
+        ASSERT_EQ(r.size(), 10u);
+        EXPECT_EQ(r[2], valeurs[i]);
+        EXPECT_EQ(r[5].size(), 12u);  // hh:mm:ss,mmm
+        EXPECT_EQ(r[5][8], ',');
+        EXPECT_EQ(r[7], "accepte");
+        EXPECT_EQ(r[8], valeurs[i]);
+    }
+}
+
 TEST_F(Deroulement, OnATerminalOneProgressLineRewrittenThenTheSummary) {
     Ecrit(dossier / "s.csv", Csv(3, "0.1"));
     int maitre = -1, esclave = -1;
@@ -218,7 +244,7 @@ TEST_F(Deroulement, OnATerminalOneProgressLineRewrittenThenTheSummary) {
     for (ssize_t n; (n = read(maitre, octets, sizeof octets)) > 0;) ecran.append(octets, n);
     close(maitre);
     EXPECT_EQ(Fin(pid), 0) << Erreur();
-    EXPECT_EQ(ecran.find("ligne;sortie"), std::string::npos) << ecran;
+    EXPECT_EQ(ecran.find("ligne,sortie"), std::string::npos) << ecran;
     const std::size_t dernier = ecran.find("\r\033[Kévénement 3/3, cycle 1/1, écoulé ");
     ASSERT_NE(dernier, std::string::npos) << ecran;
     EXPECT_NE(ecran.find("\r\033[Kévénement 1/3"), std::string::npos) << ecran;
@@ -822,7 +848,7 @@ TEST_F(Retenue, AStallWhileAnAnswerComesIsNoLostLink) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     kill(pid, SIGCONT);
     EXPECT_EQ(Fin(pid), 0) << Erreur();
-    EXPECT_NE(Sortie().find(";accepte;1.0"), std::string::npos) << Sortie();
+    EXPECT_NE(Sortie().find(",accepte,1.0"), std::string::npos) << Sortie();
 }
 
 // SIGINT while a slow supply (300 ms an answer) is connected to: the exchange in progress ends,

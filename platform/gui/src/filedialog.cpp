@@ -129,6 +129,11 @@ std::string FileDialogTitle(const FileDialogRequest& request) {
 int FileDialogOpenCount() { return g_open.load(); }
 
 bool RunFileDialog(const FileDialogRequest& request, std::string& path) {
+    int type = 0;
+    return RunFileDialog(request, path, type);
+}
+
+bool RunFileDialog(const FileDialogRequest& request, std::string& path, int& filterIndex) {
     struct Showing {
         Showing() { ++g_open; }
         ~Showing() { --g_open; }
@@ -141,10 +146,12 @@ bool RunFileDialog(const FileDialogRequest& request, std::string& path) {
             return false;
         }
         std::string chosen;
-        if (!handler(request, chosen) || chosen.empty()) return false;
+        int type = request.filterIndex;
+        if (!handler(request, chosen, type) || chosen.empty()) return false;
         chosen = withDefaultExtension(absoluteClean(chosen), request.defaultExt);
         if (acceptable(request, chosen)) {
             path = chosen;
+            filterIndex = type;
             return true;
         }
     }
@@ -185,7 +192,7 @@ QStringList QtNameFilters(const std::string& filter) {
 
 FileDialogHandler InstallQtFileDialogHandler() { return SetFileDialogHandler(&QtFileDialog); }
 
-bool QtFileDialog(const FileDialogRequest& request, std::string& path) {
+bool QtFileDialog(const FileDialogRequest& request, std::string& path, int& filterIndex) {
     const std::string title = FileDialogTitle(request);
     // Widgets live on the GUI thread of a QApplication only.
     if (!onGuiThread()) {
@@ -216,7 +223,11 @@ bool QtFileDialog(const FileDialogRequest& request, std::string& path) {
     dialog->setLabelText(QFileDialog::Reject, QStringLiteral("Annuler"));
 
     const QStringList filters = QtNameFilters(request.filter);
-    if (!filters.isEmpty()) dialog->setNameFilters(filters);
+    if (!filters.isEmpty()) {
+        dialog->setNameFilters(filters);
+        if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
+            dialog->selectNameFilter(filters[request.filterIndex - 1]);
+    }
     dialog->setDefaultSuffix(QString::fromStdString(request.defaultExt));
     if (!request.initialDir.empty()) {
         dialog->setDirectory(QString::fromStdString(request.initialDir));
@@ -227,8 +238,10 @@ bool QtFileDialog(const FileDialogRequest& request, std::string& path) {
     if (!dialog) return false;
     const bool accepted = dialog->result() == QDialog::Accepted;
     const QStringList files = dialog->selectedFiles();
+    const qsizetype type = filters.indexOf(dialog->selectedNameFilter());
     delete dialog;
     if (!accepted || files.isEmpty()) return false;
     path = files.front().toStdString();
+    if (type >= 0) filterIndex = static_cast<int>(type) + 1;
     return true;
 }

@@ -21,20 +21,23 @@ const FileDialogRequest& FileDialogRecorder::last() const {
     return requests_.empty() ? kNone : requests_.back();
 }
 
-bool FileDialogRecorder::handle(const FileDialogRequest& request, std::string& path) {
-    return current && current->answer(request, path);
+bool FileDialogRecorder::handle(const FileDialogRequest& request, std::string& path,
+                                int& filterIndex) {
+    return current && current->answer(request, path, filterIndex);
 }
 
-bool FileDialogRecorder::answer(const FileDialogRequest& request, std::string& path) {
+bool FileDialogRecorder::answer(const FileDialogRequest& request, std::string& path,
+                                int& filterIndex) {
     requests_.push_back(request);
     if (onDialog_) {
         const auto onDialog = onDialog_;  // the callback may replace itself
         onDialog(request);
     }
     if (answers_.empty()) return false;
-    std::optional<std::string> next = std::move(answers_.front());
+    std::optional<Answer> next = std::move(answers_.front());
     answers_.pop_front();
     if (!next) return false;
-    path = std::move(*next);
+    path = std::move(next->path);
+    if (next->filterIndex > 0) filterIndex = next->filterIndex;
     return true;
 }

@@ -26,6 +26,8 @@ struct FileDialogRequest {
     // "Description|*.a;*.b|Description 2|*.c": pairs of a text shown and its patterns.
     std::string filter;
     std::string defaultExt;  // without the dot: "kpx"; empty for none
+    // The type shown at first, counted from 1 over the filter's pairs, as the toolkit counts.
+    int filterIndex = 1;
     std::string fileName;    // name selected at first; may be empty
     std::string initialDir;  // folder shown at first; empty for the current one
     unsigned options = 0;
@@ -34,8 +36,10 @@ struct FileDialogRequest {
 };
 
 // Answers one showing of the dialog: false when cancelled, else true with the name chosen
-// (UTF-8). A true answer with an empty name counts as cancelled.
-using FileDialogHandler = bool (*)(const FileDialogRequest& request, std::string& path);
+// (UTF-8). A true answer with an empty name counts as cancelled. `filterIndex` comes in as the
+// request's and goes out as the type chosen (counted from 1).
+using FileDialogHandler = bool (*)(const FileDialogRequest& request, std::string& path,
+                                   int& filterIndex);
 
 // Installs the handler of every later RunFileDialog (null: none, every dialog is cancelled with
 // a line on standard error); returns the previous one.
@@ -45,6 +49,9 @@ FileDialogHandler SetFileDialogHandler(FileDialogHandler handler);
 // cancelled (path untouched), else true with the absolute UTF-8 path, its default extension
 // appended when the file name has no dot.
 bool RunFileDialog(const FileDialogRequest& request, std::string& path);
+// The same, and on true the type the user had chosen (counted from 1): the one shown at first
+// unless another was picked.
+bool RunFileDialog(const FileDialogRequest& request, std::string& path, int& filterIndex);
 
 // RunFileDialog calls not yet returned: a dialog, or one of its boxes, waits for the user.
 int FileDialogOpenCount();
@@ -62,4 +69,4 @@ FileDialogHandler InstallQtFileDialogHandler();
 
 // The handler itself: a modal, non-native QFileDialog. Off the GUI thread of a QApplication it
 // writes a line to standard error and answers "cancelled".
-bool QtFileDialog(const FileDialogRequest& request, std::string& path);
+bool QtFileDialog(const FileDialogRequest& request, std::string& path, int& filterIndex);

@@ -20,9 +20,12 @@ class FileDialogRecorder {
     FileDialogRecorder(const FileDialogRecorder&) = delete;
     FileDialogRecorder& operator=(const FileDialogRecorder&) = delete;
 
-    // Queue the answers of the next showings: a name chosen (UTF-8), or Cancel. Showings beyond
+    // Queue the answers of the next showings: a name chosen (UTF-8) with the type picked
+    // (counted from 1; 0 keeps the one the request shows at first), or Cancel. Showings beyond
     // the queue are cancelled.
-    void answerNext(std::string path) { answers_.emplace_back(std::move(path)); }
+    void answerNext(std::string path, int filterIndex = 0) {
+        answers_.emplace_back(Answer{std::move(path), filterIndex});
+    }
     void cancelNext() { answers_.emplace_back(std::nullopt); }
     std::size_t pendingAnswers() const { return answers_.size(); }
 
@@ -41,12 +44,16 @@ class FileDialogRecorder {
     void clear() { requests_.clear(); }
 
   private:
-    static bool handle(const FileDialogRequest& request, std::string& path);
-    bool answer(const FileDialogRequest& request, std::string& path);
+    struct Answer {
+        std::string path;
+        int filterIndex;
+    };
+    static bool handle(const FileDialogRequest& request, std::string& path, int& filterIndex);
+    bool answer(const FileDialogRequest& request, std::string& path, int& filterIndex);
 
     FileDialogHandler previousHandler_ = nullptr;
     FileDialogRecorder* previousRecorder_ = nullptr;
     std::vector<FileDialogRequest> requests_;
-    std::deque<std::optional<std::string>> answers_;
+    std::deque<std::optional<Answer>> answers_;
     std::function<void(const FileDialogRequest&)> onDialog_;
 };
