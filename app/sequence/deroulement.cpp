@@ -10,6 +10,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <utility>
 
@@ -33,6 +35,7 @@ CHRONORAPPORT ChronoSequence{};
 int32_t& IndexEvenement = AutomateSequence.IndexEvenement;
 uint8_t& RepriseBoucle = AutomateSequence.RepriseBoucle;
 void (*HeureLocaleSequence)(SYSTEMTIME*) = GetLocalTime;
+int64_t (*HorlogeSequence)() = MonotonicMs;
 
 void TForm7::ConstruitDeroulement() {
     // A new window starts idle; the position and the restart flag outlive it.
@@ -116,10 +119,13 @@ void TForm7::DemarreCycle(bool boucle) {
     // Each start is a new run, with a report of its own.
     SYSTEMTIME heure;
     HeureLocaleSequence(&heure);
-    const int64_t maintenant = MonotonicMs();
+    // Each start is also a new time base: a run resumed after "Fermer", or after stepping through
+    // the list, begins from now and has nothing to catch up.
+    const int64_t maintenant = HorlogeSequence();
     RapportSequence.Efface();
     ChronoSequence = CommenceChrono(maintenant, heure);
     DemarreAutomate(AutomateSequence, boucle, maintenant);
+    EcheanceSequenceMs = AutomateSequence.EcheanceMs;
     Timer->setInterval(AutomateSequence.IntervalleMs);
     Timer->setEnabled(true);
     for (QPushButton* b :
@@ -159,16 +165,17 @@ void TForm7::TimerTimer() {
     // timer off.
     if (debut.applique >= 0) {
         const EVENEMENT& e = liste[debut.applique];
+        const int32_t duree = DureeEvenementMs(e, Form1->estWindows9x);
+        if (!AutomateSequence.Absolu) RecaleBaseRelative(ChronoSequence, duree, HorlogeSequence());
         dansPas_ = true;
         Form1->AppliqueEvenement(&e);
-        RapportSequence.Ajoute(LigneEvenement(ChronoSequence, e, AutomateSequence.Absolu,
-                                              DureeEvenementMs(e, Form1->estWindows9x),
+        RapportSequence.Ajoute(LigneEvenement(ChronoSequence, e, AutomateSequence.Absolu, duree,
                                               Form1->DerniereApplication));
     }
     const bool actif = Timer->enabled();
-    const FINPAS fin = AchevePas(AutomateSequence, liste, actif, MonotonicMs());
+    const FINPAS fin = AchevePas(AutomateSequence, liste, actif, HorlogeSequence(), ChronoSequence);
     if (fin.ligne > 0) LabelNoLigne->setText(QString::number(fin.ligne));
-    if (fin.intervalleMs >= 0) Timer->setInterval(fin.intervalleMs);
+    if (fin.rearme && actif && !fin.finCycle) ArmeEcheance(fin.prochainMs);
     if (fin.finCycle) {
         FinDeCycle(fin.rangeeUn);
         // A run that ended by itself; one its last event's fault stopped is served below.
@@ -176,6 +183,22 @@ void TForm7::TimerTimer() {
     }
     dansPas_ = false;
     EtatSecuriteDu();
+}
+
+void TForm7::ArmeEcheance(int64_t echeanceMs) {
+    EcheanceSequenceMs = echeanceMs;
+    // A stall: the timer stays on and silent until "Arrêt".
+    if (echeanceMs == kJamais) {
+        Timer->setInterval(0);
+        return;
+    }
+    // A deadline already passed comes at the next millisecond: an interval of 0 would not tick.
+    const int64_t reste = std::clamp<int64_t>(echeanceMs - HorlogeSequence(), 1, INT_MAX);
+    // Re-armed from now even when the interval is the one in force, so the tick comes at the
+    // deadline and not one period after the last tick.
+    Timer->setEnabled(false);
+    Timer->setInterval(static_cast<int>(reste));
+    Timer->setEnabled(true);
 }
 
 void TForm7::ButtonFinSequenceClick() {
