@@ -120,10 +120,12 @@ void TForm7::DemarreCycle(bool boucle) {
     SYSTEMTIME heure;
     HeureLocaleSequence(&heure);
     // Each start is also a new time base: a run resumed after "Fermer", or after stepping through
-    // the list, begins from now and has nothing to catch up.
+    // the list, has nothing to catch up. A relative run's base is set again as its first event
+    // goes, so what the start itself costs (the window redrawn, a box) delays no event.
     const int64_t maintenant = HorlogeSequence();
     RapportSequence.Efface();
     ChronoSequence = CommenceChrono(maintenant, heure);
+    basePremierEvenement_ = true;
     DemarreAutomate(AutomateSequence, boucle, maintenant);
     EcheanceSequenceMs = AutomateSequence.EcheanceMs;
     Timer->setInterval(AutomateSequence.IntervalleMs);
@@ -166,7 +168,12 @@ void TForm7::TimerTimer() {
     if (debut.applique >= 0) {
         const EVENEMENT& e = liste[debut.applique];
         const int32_t duree = DureeEvenementMs(e, Form1->estWindows9x);
-        if (!AutomateSequence.Absolu) RecaleBaseRelative(ChronoSequence, duree, HorlogeSequence());
+        if (!AutomateSequence.Absolu) {
+            if (basePremierEvenement_)
+                ChronoSequence = CommenceChrono(HorlogeSequence(), maintenant);
+            RecaleBaseRelative(ChronoSequence, duree, HorlogeSequence());
+        }
+        basePremierEvenement_ = false;
         dansPas_ = true;
         Form1->AppliqueEvenement(&e);
         RapportSequence.Ajoute(LigneEvenement(ChronoSequence, e, AutomateSequence.Absolu, duree,

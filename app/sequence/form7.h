@@ -214,6 +214,7 @@ class TForm7 : public QDialog {
     void DemarreCycle(bool boucle);
     // Arms the runner's timer for a monotonic deadline of HorlogeSequence's.
     void ArmeEcheance(int64_t echeanceMs);
+    bool basePremierEvenement_ = false;  // the run's first event sets the relative time base
     void FinDeCycle(bool rangeeUn);
     void RendCommandes();
     void EcritEntetes();

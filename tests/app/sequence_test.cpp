@@ -325,10 +325,12 @@ TEST_F(SequenceDeroulement, RelativeRunArmsTheTimerForTheTimeBasesDeadlines) {
         int intervalle;    // from the clock after the exchange, which the test holds still
         int64_t retenu;    // the base's move so far
     } etapes[] = {
-        {10001, 10100, 99, 0},     // event 1 (0.1 s)
-        {10140, 10300, 160, 0},    // event 2 (0.2 s) 40 ms late: event 3 stays due at 10300
-        {10400, 10500, 100, 100},  // event 3 (0.1 s) a whole step late: the base moves
-        {10500, 10600, 100, 100},  // event 4 on the moved base
+        // Event 1 (0.1 s) 10 ms after the start: the start's own cost is not caught up, the
+        // base is the first event's moment.
+        {10010, 10110, 100, 0},
+        {10150, 10310, 160, 0},    // event 2 (0.2 s) 40 ms late: event 3 stays due at 10310
+        {10410, 10510, 100, 100},  // event 3 (0.1 s) a whole step late: the base moves
+        {10510, 10610, 100, 100},  // event 4 on the moved base
     };
     int k = 0;
     for (const Etape& e : etapes) {
@@ -342,7 +344,7 @@ TEST_F(SequenceDeroulement, RelativeRunArmsTheTimerForTheTimeBasesDeadlines) {
         EXPECT_EQ(ChronoSequence.retenuMs, e.retenu);
     }
     // Event 5 lasts 0: the run stalls, on and silent, until "Arrêt".
-    g_ms = 10600;
+    g_ms = 10610;
     Form7->TimerTimer();
     EXPECT_TRUE(Form7->Timer->enabled());
     EXPECT_FALSE(Form7->Timer->isArmed());
