@@ -94,6 +94,9 @@ FINPAS AchevePas(AUTOMATE& a, const EVENEMENT* liste, bool actif, int64_t mainte
     if (a.Genre == kPasAbsolu) {
         if (a.EnCours >= 0) ++a.IndexEvenement;
         fin.finCycle = a.ListeFinie;
+        // A run switched from relative mode ticks at 1 ms again: the time left to a relative
+        // deadline, kept as a period, would step over whole tenths.
+        if (actif && a.IntervalleMs != 1) intervalle = 1;
     } else if (a.Genre == kPasRelatif) {
         const int32_t i = a.IndexEvenement;
         if (a.EnCours >= 0) {

@@ -182,7 +182,10 @@ void TForm7::TimerTimer() {
     const bool actif = Timer->enabled();
     const FINPAS fin = AchevePas(AutomateSequence, liste, actif, HorlogeSequence(), ChronoSequence);
     if (fin.ligne > 0) LabelNoLigne->setText(QString::number(fin.ligne));
-    if (fin.rearme && actif && !fin.finCycle) ArmeEcheance(fin.prochainMs);
+    if (fin.rearme && actif && !fin.finCycle)
+        ArmeEcheance(fin.prochainMs);
+    else if (!fin.rearme && fin.intervalleMs >= 0)
+        Timer->setInterval(fin.intervalleMs);
     if (fin.finCycle) {
         FinDeCycle(fin.rangeeUn);
         // A run that ended by itself; one its last event's fault stopped is served below.

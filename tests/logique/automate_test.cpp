@@ -306,6 +306,23 @@ TEST_F(Automate, ModeIsReadAtEveryStep) {
     EXPECT_EQ(a_.IndexEvenement, 1);
 }
 
+// Switched to absolute mode during a relative run, the next step asks for the 1 ms ticks again:
+// a period left from a relative deadline would step over whole tenths.
+TEST_F(Automate, AbsoluteStepAfterARelativeOneTicksEveryMillisecondAgain) {
+    Liste({Ev(0, 0, 2, 0), Ev(10, 0, 0, 5), Ev(10, 0, 0, 6)});
+    Demarre(false);
+    const FINPAS relatif = Pas();
+    ASSERT_EQ(relatif.prochainMs, 3000);
+    a_.Absolu = true;
+    heure_ = Heure(10, 0, 0, 0);
+    maintenant_ = 1500;
+    const FINPAS absolu = Pas();
+    EXPECT_FALSE(absolu.rearme);
+    EXPECT_EQ(absolu.intervalleMs, 1);
+    EXPECT_EQ(absolu.prochainMs, 1501);
+    EXPECT_EQ(Pas().intervalleMs, -1);  // then keeps it
+}
+
 TEST_F(Automate, FullListStopsAtSlot1000InBothModes) {
     struct Cas {
         const char* nom;
