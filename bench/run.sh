@@ -3,14 +3,15 @@
 # number of runs, verdict. Also writes it as markdown to <build>/bench/figures.md.
 usage() {
   cat <<'EOF'
-usage: bench/run.sh [--quick] [--soak] [--no-build]
-  (default)   the full evidence, about 18 minutes: several runs of each figure, CPU windows
+usage: bench/run.sh [--quick] [--soak] [--no-build] [--only NAME]
+  (default)   the full evidence, about 21 minutes: several runs of each figure, CPU windows
               of 30 s, three relative runs of 1001 events of 0.1 s (100 s each) in the window
               and three in ondral-run
-  --quick     fewer runs and CPU windows of 10 s, about 6 minutes (one relative run each)
+  --quick     fewer runs and CPU windows of 10 s, about 7 minutes (one relative run each)
   --soak      adds the soak: a loop run of 0.1 s events for 10 minutes (2 with --quick);
               the default leaves it out, since it alone takes 10 minutes
   --no-build  runs what is already built
+  --only NAME runs that program alone (bench_sequence, bench_run...) with the same arguments
 Builds first in build/ (or $ONDRAL_BUILD) with scripts/common.sh. The exit status is 0 even when
 a figure misses its target (the table is a report); 1 when a program failed to run.
 EOF
@@ -18,15 +19,17 @@ EOF
 set -uo pipefail
 source "$(dirname "$0")/../scripts/common.sh"
 
-quick=0 soak=0 build=1
-for a in "$@"; do
-  case "$a" in
+quick=0 soak=0 build=1 only=""
+while [ $# -gt 0 ]; do
+  case "$1" in
     --quick) quick=1 ;;
     --soak) soak=1 ;;
     --no-build) build=0 ;;
+    --only) [ $# -ge 2 ] || { usage >&2; exit 2; }; only="$2"; shift ;;
     -h | --help) usage; exit 0 ;;
     *) usage >&2; exit 2 ;;
   esac
+  shift
 done
 
 if [ "$build" = 1 ]; then
@@ -63,6 +66,19 @@ else
   [ "$soak" = 1 ] && programs+=("bench/app/bench_soak --minutes 2")
 fi
 
+if [ -n "$only" ]; then
+  kept=()
+  for p in "${programs[@]}"; do
+    read -r -a cmd <<<"$p"
+    [ "$(basename "${cmd[0]}")" = "$only" ] && kept+=("$p")
+  done
+  if [ "${#kept[@]}" -eq 0 ]; then
+    echo "no benchmark program named $only" >&2
+    exit 2
+  fi
+  programs=("${kept[@]}")
+fi
+
 out="$ONDRAL_BUILD/bench"
 mkdir -p "$out/logs"
 figures="$out/figures.tsv"
@@ -85,6 +101,7 @@ machine="$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the en
 mode="full"
 [ "$quick" = 1 ] && mode="quick"
 [ "$soak" = 1 ] && mode="$mode, with the soak"
+[ -n "$only" ] && mode="$mode, $only alone"
 
 # One row per figure id, in the order they came: median and range of its runs, and the verdict
 # on the median or, for figures judged on every run, on the worst one.

@@ -38,7 +38,7 @@ void ArreteDeroulement(DEROULEMENTRUN& d) {
 
 int64_t EcheanceDeroulement(const DEROULEMENTRUN& d, const SEQUENCERUN& seq) {
     if (!d.enCours) return kJamais;
-    if (!d.automate.Absolu) return d.chrono.debutMs + d.chrono.retenuMs + d.chrono.prochainPrevuMs;
+    if (!d.automate.Absolu) return EcheanceRelative(d.chrono);
     const int idx = d.automate.IndexEvenement;
     // Past the list: the step that ends the run is due at once.
     if (idx < 0 || idx > kDernierEvenement || seq.liste[idx].NoLigne == 0) return MonotonicMs();
@@ -49,7 +49,6 @@ PASDEROULEMENT AvanceDeroulement(DEROULEMENTRUN& d, SESSION& s, const SEQUENCERU
     PASDEROULEMENT pas;
     if (!d.enCours) return pas;
     AUTOMATE& a = d.automate;
-    const int64_t echeance = a.Absolu ? 0 : EcheanceDeroulement(d, seq);
     const int64_t maintenant = MonotonicMs();
     SYSTEMTIME heure;
     GetLocalTime(&heure);
@@ -58,15 +57,14 @@ PASDEROULEMENT AvanceDeroulement(DEROULEMENTRUN& d, SESSION& s, const SEQUENCERU
         const EVENEMENT& e = seq.liste[debut.applique];
         // Absolute mode keeps its times of day: an event goes only while the clock shows it.
         const int32_t duree = DureeEvenementMs(e, false);
-        if (!a.Absolu && duree > 0 && maintenant - echeance >= duree)
-            d.chrono.retenuMs += maintenant - echeance;
+        if (!a.Absolu) RecaleBaseRelative(d.chrono, duree, maintenant);
         pas.applique = debut.applique;
         pas.code = AppliqueEvenementSession(s, e);
         pas.ligne = LigneEvenement(d.chrono, e, a.Absolu, duree, s.derniere);
         pas.ligne.cycle = d.cycle;
     }
     const bool actif = pas.code != kLiaisonPerdue;
-    const FINPAS fin = AchevePas(a, seq.liste, actif, MonotonicMs());
+    const FINPAS fin = AchevePas(a, seq.liste, actif, MonotonicMs(), d.chrono);
     if (a.RepriseBoucle == 1) ++d.cycle;
     pas.fin = fin.finCycle || !actif;
     if (pas.fin) d.enCours = false;

@@ -34,9 +34,7 @@ struct PASDEROULEMENT {
     bool fin = false;       // the run is over: its last event, or the link lost
 };
 // One step, whether or not it is due yet: the event it hands out applied on the session. In
-// relative mode, a step that starts a whole step late or more (the process was stopped, the host
-// suspended, the supply slow) moves the time base by its lateness: the event goes now and the
-// next one a full step later, so a stall never turns into a burst of late events. Less than
-// that is caught up, so the exchanges' time never adds up.
+// relative mode the time base follows the sequence window's rule (RecaleBaseRelative): a step a
+// whole step late or more moves the base, less is caught up.
 [[nodiscard]] PASDEROULEMENT AvanceDeroulement(DEROULEMENTRUN& d, SESSION& s,
                                                const SEQUENCERUN& seq);

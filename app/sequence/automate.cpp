@@ -5,8 +5,8 @@
 
 namespace {
 
-// The caller's timer once a step is done: a changed interval re-arms from now, the same one
-// keeps the running period, and ticks missed while the caller was held up are dropped.
+// The caller's timer once an absolute step is done: a changed interval re-arms from now, the same
+// one keeps the running period, and ticks missed while the caller was held up are dropped.
 int64_t ProchaineEcheance(AUTOMATE& a, int32_t nouvelIntervalle, int64_t maintenantMs) {
     if (nouvelIntervalle >= 0 && nouvelIntervalle != a.IntervalleMs) {
         a.IntervalleMs = nouvelIntervalle;
@@ -74,13 +74,29 @@ DEBUTPAS CommencePas(AUTOMATE& a, const EVENEMENT* liste, const SYSTEMTIME& heur
     return pas;
 }
 
-FINPAS AchevePas(AUTOMATE& a, const EVENEMENT* liste, bool actif, int64_t maintenantMs) {
+int64_t EcheanceRelative(const CHRONORAPPORT& base) {
+    return base.debutMs + base.retenuMs + base.prochainPrevuMs;
+}
+
+int64_t RecaleBaseRelative(CHRONORAPPORT& base, int32_t dureeMs, int64_t maintenantMs) {
+    const int64_t retard = maintenantMs - EcheanceRelative(base);
+    // A duration of 0 has no step to be late by.
+    if (dureeMs <= 0 || retard < dureeMs) return 0;
+    base.retenuMs += retard;
+    return retard;
+}
+
+FINPAS AchevePas(AUTOMATE& a, const EVENEMENT* liste, bool actif, int64_t maintenantMs,
+                 const CHRONORAPPORT& base) {
     FINPAS fin;
     int32_t intervalle = -1;
     // The step ends in the mode it began in.
     if (a.Genre == kPasAbsolu) {
         if (a.EnCours >= 0) ++a.IndexEvenement;
         fin.finCycle = a.ListeFinie;
+        // A run switched from relative mode ticks at 1 ms again: the time left to a relative
+        // deadline, kept as a period, would step over whole tenths.
+        if (actif && a.IntervalleMs != 1) intervalle = 1;
     } else if (a.Genre == kPasRelatif) {
         const int32_t i = a.IndexEvenement;
         if (a.EnCours >= 0) {
@@ -101,7 +117,17 @@ FINPAS AchevePas(AUTOMATE& a, const EVENEMENT* liste, bool actif, int64_t mainte
     a.EnCours = -1;
     // The last event's interval is set even when the run ends with it.
     fin.intervalleMs = intervalle;
-    const int64_t prochain = ProchaineEcheance(a, intervalle, maintenantMs);
+    // A relative step, or the stop's own step of a relative run, leaves the next tick on the time
+    // base; the last duration says whether the run stalls.
+    const bool relatif = a.Genre == kPasRelatif || (a.Genre == kPasArret && !a.Absolu);
+    int64_t prochain;
+    if (relatif) {
+        if (intervalle >= 0) a.IntervalleMs = intervalle;
+        prochain = a.EcheanceMs = a.IntervalleMs == 0 ? kJamais : EcheanceRelative(base);
+        fin.rearme = true;
+    } else {
+        prochain = ProchaineEcheance(a, intervalle, maintenantMs);
+    }
     if (fin.finCycle) {
         a.IndexEvenement = 0;
         ArreteAutomate(a);

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "sequence/evenement.h"
+#include "sequence/rapport.h"
 #include "system/sysinfo.h"
 
 // No step is due: the interval in force is 0 (a stalled relative run) or nothing is running.
@@ -29,8 +30,9 @@ struct AUTOMATE {
     bool Absolu = false;     // times of day, else durations
     bool Windows9x = false;  // the 9x family's correction of the durations
     // The caller's timer as the steps leave it: the interval in force and its next tick on the
-    // monotonic clock. A new interval re-arms from the time it is set; the same one keeps the
-    // running period.
+    // monotonic clock. In relative mode the interval is the last event's duration (0 stalls the
+    // run) and the tick is due on the run's time base (EcheanceRelative); in absolute mode a new
+    // interval re-arms from the time it is set and the same one keeps the running period.
     int32_t IntervalleMs = 1;
     int64_t EcheanceMs = 0;
     // Between the two halves of a step: which rule it follows, the slot handed out for
@@ -56,6 +58,9 @@ struct FINPAS {
     int64_t prochainMs = kJamais;
     bool finCycle = false;  // the run is over: the caller stops it
     bool rangeeUn = false;  // with finCycle: row 1 becomes the current row
+    // The caller re-arms its timer for prochainMs, counted from now whatever its interval was
+    // (relative mode); otherwise the timer keeps its interval and running period.
+    bool rearme = false;
 };
 
 // A start, "Cycle unique" or "Cycle en boucle" (`boucle`), at monotonic time `maintenantMs`:
@@ -70,10 +75,23 @@ void SuspendAutomate(AUTOMATE& a);
 // `heure`: the local time, read only in absolute mode.
 [[nodiscard]] DEBUTPAS CommencePas(AUTOMATE& a, const EVENEMENT* liste, const SYSTEMTIME& heure,
                                    bool actif);
-// The second half, after the application. `actif`: the run is still on; `maintenantMs`: the
-// monotonic time now, after the exchange.
+// The second half, after the application and its report row. `actif`: the run is still on;
+// `maintenantMs`: the monotonic time now, after the exchange; `base`: the run's time base, with
+// the plan already moved past the event just applied.
 [[nodiscard]] FINPAS AchevePas(AUTOMATE& a, const EVENEMENT* liste, bool actif,
-                               int64_t maintenantMs);
+                               int64_t maintenantMs, const CHRONORAPPORT& base);
+
+// Relative mode's time base, one rule for the window and the windowless runner: an event is due
+// at the run's start plus the planned durations before it (CHRONORAPPORT::prochainPrevuMs),
+// moved on by the stalls absorbed (retenuMs), so the time the exchanges take never adds up.
+[[nodiscard]] int64_t EcheanceRelative(const CHRONORAPPORT& base);
+// A relative step that applies an event of `dureeMs` at `maintenantMs`, called before its report
+// row is made. A step that starts a whole step late or more (the event loop held, the process
+// stopped, the host suspended, the supply slow) moves the base by its lateness: the event goes
+// now and the next one a full step later, so a hold never turns into a burst of late events.
+// Less than that is caught up: the event goes now and the next deadline does not move. Returns
+// the lateness absorbed (0: none).
+int64_t RecaleBaseRelative(CHRONORAPPORT& base, int32_t dureeMs, int64_t maintenantMs);
 
 // "Pas à pas" on table row `rangee` (1-based): the slot to apply (-1: the row holds no event)
 // and the row to make current afterwards (0: it stays).

@@ -10,6 +10,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <utility>
 
@@ -33,6 +35,7 @@ CHRONORAPPORT ChronoSequence{};
 int32_t& IndexEvenement = AutomateSequence.IndexEvenement;
 uint8_t& RepriseBoucle = AutomateSequence.RepriseBoucle;
 void (*HeureLocaleSequence)(SYSTEMTIME*) = GetLocalTime;
+int64_t (*HorlogeSequence)() = MonotonicMs;
 
 void TForm7::ConstruitDeroulement() {
     // A new window starts idle; the position and the restart flag outlive it.
@@ -116,10 +119,15 @@ void TForm7::DemarreCycle(bool boucle) {
     // Each start is a new run, with a report of its own.
     SYSTEMTIME heure;
     HeureLocaleSequence(&heure);
-    const int64_t maintenant = MonotonicMs();
+    // Each start is also a new time base: a run resumed after "Fermer", or after stepping through
+    // the list, has nothing to catch up. A relative run's base is set again as its first event
+    // goes, so what the start itself costs (the window redrawn, a box) delays no event.
+    const int64_t maintenant = HorlogeSequence();
     RapportSequence.Efface();
     ChronoSequence = CommenceChrono(maintenant, heure);
+    basePremierEvenement_ = true;
     DemarreAutomate(AutomateSequence, boucle, maintenant);
+    EcheanceSequenceMs = AutomateSequence.EcheanceMs;
     Timer->setInterval(AutomateSequence.IntervalleMs);
     Timer->setEnabled(true);
     for (QPushButton* b :
@@ -159,16 +167,25 @@ void TForm7::TimerTimer() {
     // timer off.
     if (debut.applique >= 0) {
         const EVENEMENT& e = liste[debut.applique];
+        const int32_t duree = DureeEvenementMs(e, Form1->estWindows9x);
+        if (!AutomateSequence.Absolu) {
+            if (basePremierEvenement_)
+                ChronoSequence = CommenceChrono(HorlogeSequence(), maintenant);
+            RecaleBaseRelative(ChronoSequence, duree, HorlogeSequence());
+        }
+        basePremierEvenement_ = false;
         dansPas_ = true;
         Form1->AppliqueEvenement(&e);
-        RapportSequence.Ajoute(LigneEvenement(ChronoSequence, e, AutomateSequence.Absolu,
-                                              DureeEvenementMs(e, Form1->estWindows9x),
+        RapportSequence.Ajoute(LigneEvenement(ChronoSequence, e, AutomateSequence.Absolu, duree,
                                               Form1->DerniereApplication));
     }
     const bool actif = Timer->enabled();
-    const FINPAS fin = AchevePas(AutomateSequence, liste, actif, MonotonicMs());
+    const FINPAS fin = AchevePas(AutomateSequence, liste, actif, HorlogeSequence(), ChronoSequence);
     if (fin.ligne > 0) LabelNoLigne->setText(QString::number(fin.ligne));
-    if (fin.intervalleMs >= 0) Timer->setInterval(fin.intervalleMs);
+    if (fin.rearme && actif && !fin.finCycle)
+        ArmeEcheance(fin.prochainMs);
+    else if (!fin.rearme && fin.intervalleMs >= 0)
+        Timer->setInterval(fin.intervalleMs);
     if (fin.finCycle) {
         FinDeCycle(fin.rangeeUn);
         // A run that ended by itself; one its last event's fault stopped is served below.
@@ -176,6 +193,22 @@ void TForm7::TimerTimer() {
     }
     dansPas_ = false;
     EtatSecuriteDu();
+}
+
+void TForm7::ArmeEcheance(int64_t echeanceMs) {
+    EcheanceSequenceMs = echeanceMs;
+    // A stall: the timer stays on and silent until "Arrêt".
+    if (echeanceMs == kJamais) {
+        Timer->setInterval(0);
+        return;
+    }
+    // A deadline already passed comes at the next millisecond: an interval of 0 would not tick.
+    const int64_t reste = std::clamp<int64_t>(echeanceMs - HorlogeSequence(), 1, INT_MAX);
+    // Re-armed from now even when the interval is the one in force, so the tick comes at the
+    // deadline and not one period after the last tick.
+    Timer->setEnabled(false);
+    Timer->setInterval(static_cast<int>(reste));
+    Timer->setEnabled(true);
 }
 
 void TForm7::ButtonFinSequenceClick() {

@@ -98,6 +98,9 @@ class TForm7 : public QDialog {
     QLabel* Label8;
     QLabel* LabelModeTemps;
     VclTimer* Timer;  // the runner's clock
+    // The monotonic moment the runner's timer was last armed for (kJamais: a stalled run); in
+    // relative mode the run's time base gives it, so the exchanges' time never adds up.
+    int64_t EcheanceSequenceMs = kJamais;
     // The runner's loop flag and stop request, as its state machine holds them.
     uint8_t& EnBoucle = AutomateSequence.EnBoucle;
     uint8_t& DemandeArret = AutomateSequence.DemandeArret;
@@ -209,6 +212,9 @@ class TForm7 : public QDialog {
     void MontreTraces();
     void DessineImage();
     void DemarreCycle(bool boucle);
+    // Arms the runner's timer for a monotonic deadline of HorlogeSequence's.
+    void ArmeEcheance(int64_t echeanceMs);
+    bool basePremierEvenement_ = false;  // the run's first event sets the relative time base
     void FinDeCycle(bool rangeeUn);
     void RendCommandes();
     void EcritEntetes();
@@ -231,6 +237,8 @@ extern CHRONORAPPORT ChronoSequence;
 
 // The local time the runner compares in absolute mode; tests put a clock of their own here.
 extern void (*HeureLocaleSequence)(SYSTEMTIME*);
+// The monotonic clock the runner paces a relative run by; tests put a clock of their own here.
+extern int64_t (*HorlogeSequence)();
 
 // Slot index and runner flag that outlive a run: views of the state machine's fields.
 extern int32_t& IndexEvenement;

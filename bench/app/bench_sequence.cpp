@@ -1,8 +1,13 @@
 // The sequence window's timing against the simulated supply: when a relative run's setpoints
-// reach the supply, whether an absolute run keeps every tenth, the program's CPU with the
-// oscilloscope sampling, and the cost of refreshing a full table. --runs N relative runs of 1001
-// events (about 100 s each) and absolute runs of 100 (default 3 each); --cpu-runs N windows of
-// --cpu-seconds S per CPU figure (default 3 of 30 s).
+// reach the supply, the window against ondral-run on the same files paced at 9600 baud, whether
+// an absolute run keeps every tenth, the program's CPU with the oscilloscope sampling, and the
+// cost of refreshing a full table. --runs N relative runs of 1001 events (about 100 s each),
+// rounds of the comparison (about 50 s each) and absolute runs of 100 (default 3 each);
+// --cpu-runs N windows of --cpu-seconds S per CPU figure (default 3 of 30 s).
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
@@ -20,8 +25,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,8 +40,11 @@
 #include "form1.h"
 #include "gui/messageboxrecorder.h"
 #include "gui/vcltimer.h"
+#include "sequence/csv.h"
 #include "sequence/form7.h"
 #include "sequence/liste.h"
+#include "sequence/rapport.h"
+#include "sequence/temps.h"
 #include "system/sysinfo.h"
 
 namespace {
@@ -248,6 +258,230 @@ AbsoluteRun RunAbsolute(alimsim::PtyServer& supply) {
     return r;
 }
 
+// --- The window against ondral-run on one file, both against the supply paced at 9600 baud.
+
+// A do-nothing Qt precise timer on a thread of its own, armed each time for the time left to
+// absolute deadlines one step apart from `debut`, as the window arms its own: how late this
+// host delivers such a timer while the run goes on.
+class BareDeadlines {
+  public:
+    BareDeadlines(Clock::time_point debut, std::vector<double> pasMs)
+        : thread_([this, debut, pas = std::move(pasMs)] {
+              QEventLoop loop;
+              QTimer timer;
+              timer.setTimerType(Qt::PreciseTimer);
+              timer.setSingleShot(true);
+              std::size_t k = 0;
+              double prevu = 0;  // ms from `debut`
+              auto arme = [&] {
+                  const double reste = prevu - MsBetween(debut, Clock::now());
+                  timer.start(std::max(0, static_cast<int>(std::ceil(reste))));
+              };
+              QObject::connect(&timer, &QTimer::timeout, [&] {
+                  late_.push_back(MsBetween(debut, Clock::now()) - prevu);
+                  if (stop_ || k >= pas.size()) {
+                      loop.quit();
+                      return;
+                  }
+                  prevu += pas[k++];
+                  arme();
+              });
+              arme();
+              loop.exec();
+          }) {}
+    std::vector<double> Stop() {
+        stop_ = true;
+        thread_.join();
+        return late_;
+    }
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::vector<double> late_;
+    std::thread thread_;
+};
+
+struct Timing {
+    bool ok = false;
+    double totalMs = 0;          // first setpoint to the last, at the supply
+    std::vector<double> lateMs;  // each report row's lateness (retard_ms)
+    double bareWorstMs = -1;     // the do-nothing timer beside it (the window's run only)
+};
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Mean lateness of the last 10 events less that of the first 10.
+double Growth(const std::vector<double>& late) {
+    if (late.size() < 2 * static_cast<std::size_t>(kEdgeEvents)) return 0;
+    double first = 0, last = 0;
+    for (int k = 0; k < kEdgeEvents; ++k) {
+        first += late[k] / kEdgeEvents;
+        last += late[late.size() - 1 - k] / kEdgeEvents;
+    }
+    return last - first;
+}
+
+std::vector<double> ArrivalTimes(Arrivals& arrivals) {
+    std::vector<double> t;
+    const std::vector<Arrival> got = arrivals.get();
+    for (const Arrival& a : got) t.push_back(MsBetween(got.front().at, a.at));
+    return t;
+}
+
+Timing WindowOn(alimsim::PtyServer& supply, const std::vector<EVENEMENT>& events) {
+    SetList(events);
+    Timing t;
+    std::vector<double> pas;
+    for (const EVENEMENT& e : events) pas.push_back(DureeEvenementMs(e, false));
+    pas.pop_back();  // the last event's duration is not waited for
+    supply.with([](alimsim::Engine& e) { return e.faults().pace9600 = true; });
+    {
+        Arrivals arrivals(supply);
+        BareDeadlines bare(Clock::now(), pas);
+        Form7->ButtonDepartSequence->click();
+        double planned = 0;
+        for (double d : pas) planned += d;
+        if (!RunEventsUntil([] { return !Form7->Timer->enabled(); },
+                            static_cast<int>(2 * planned) + 5000))
+            Form7->ButtonFinSequence->click();
+        const std::vector<double> b = bare.Stop();
+        t.bareWorstMs = b.empty() ? -1 : *std::max_element(b.begin(), b.end());
+        const std::vector<double> at = ArrivalTimes(arrivals);
+        if (at.size() == events.size()) {
+            t.totalMs = at.back();
+            t.ok = true;
+        }
+    }
+    supply.with([](alimsim::Engine& e) { return e.faults().pace9600 = false; });
+    for (std::size_t i = 0; i < RapportSequence.Nombre(); ++i) {
+        const LIGNERAPPORT& l = RapportSequence.Ligne(i);
+        t.lateMs.push_back(static_cast<double>(l.envoyeMs - l.prevuMs));
+    }
+    t.ok = t.ok && t.lateMs.size() == events.size();
+    return t;
+}
+
+// ondral-run as a program on `csv`, against a supply of its own paced at 9600 baud.
+Timing RunnerOn(const std::string& csv, const std::string& folder, std::size_t events) {
+    Timing t;
+    alimsim::PtyServer supply;
+    if (!supply.start()) return t;
+    supply.with([](alimsim::Engine& e) { return e.faults().pace9600 = true; });
+    const std::string report = folder + "/rapport-run.csv";
+    std::vector<double> at;
+    {
+        Arrivals arrivals(supply);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int out = open((folder + "/run.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            execl(ONDRAL_RUN, ONDRAL_RUN, "--port", supply.devicePath().c_str(), "--rapport",
+                  report.c_str(), csv.c_str(), static_cast<char*>(nullptr));
+            _exit(98);
+        }
+        int status = 0;
+        if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "ondral-run ended with status %d\n", status);
+            return t;
+        }
+        at = ArrivalTimes(arrivals);
+    }
+    supply.stop();
+    std::ifstream f(report);
+    std::string line;
+    std::getline(f, line);
+    while (std::getline(f, line)) {
+        std::stringstream row(line);
+        std::string field;
+        for (int i = 0; i < 7 && std::getline(row, field, ';'); ++i) {
+        }
+        t.lateMs.push_back(std::atof(field.c_str()));
+    }
+    if (at.size() == events && t.lateMs.size() == events) {
+        t.totalMs = at.back();
+        t.ok = true;
+    }
+    return t;
+}
+
+// One file of the comparison: `id` and `label` name it in the figures.
+void Compare(alimsim::PtyServer& supply, const char* id, const char* label,
+             const std::vector<EVENEMENT>& events) {
+    QTemporaryDir folder;
+    const std::string csv = folder.path().toStdString() + "/" + id + ".csv";
+    std::vector<EVENEMENT> list(kNombreEvenements);
+    for (std::size_t k = 0; k < events.size(); ++k) {
+        list[k] = events[k];
+        list[k].NoLigne = static_cast<int32_t>(k) + 1;
+        list[k].Mode = kModeRelatif;
+    }
+    std::string text;
+    DEFAUTCSV fault{};
+    if (!EcritSequenceCsv(list.data(), kModeRelatif, text, fault)) {
+        std::fprintf(stderr, "%s: the file cannot be written\n", id);
+        return;
+    }
+    std::ofstream(csv) << text;
+    double ideal = 0;
+    for (std::size_t k = 0; k + 1 < events.size(); ++k) ideal += DureeEvenementMs(events[k], false);
+    const Timing w = WindowOn(supply, events);
+    const Timing r = RunnerOn(csv, folder.path().toStdString(), events.size());
+    if (!w.ok || !r.ok) {
+        std::printf("%s: window %s, ondral-run %s\n", label, w.ok ? "ran" : "did not run",
+                    r.ok ? "ran" : "did not run");
+        Figure((std::string("compare.") + id + ".failed").c_str(),
+               (std::string(label) + ": runs that failed").c_str(), "count", "=0", 1, "worst");
+        return;
+    }
+    const auto worst = [](const std::vector<double>& v) {
+        return *std::max_element(v.begin(), v.end());
+    };
+    const double wOff = (w.totalMs - ideal) / ideal * 100, rOff = (r.totalMs - ideal) / ideal * 100;
+    std::printf(
+        "%s, 9600 baud: ideal %.0f ms; window %.1f ms (%+.3f %%), lateness median %.1f worst %.0f "
+        "growth %+.2f ms; ondral-run %.1f ms (%+.3f %%), lateness median %.1f worst %.0f growth "
+        "%+.2f ms; do-nothing timer worst %.2f ms\n",
+        label, ideal, w.totalMs, wOff, Median(w.lateMs), worst(w.lateMs), Growth(w.lateMs),
+        r.totalMs, rOff, Median(r.lateMs), worst(r.lateMs), Growth(r.lateMs), w.bareWorstMs);
+    const std::string p = std::string("compare.") + id;
+    const std::string l = label;
+    Figure((p + ".failed").c_str(), (l + ": runs that failed").c_str(), "count", "=0", 0, "worst");
+    Figure((p + ".window_total").c_str(), (l + ": window, first to last off ideal").c_str(), "%",
+           "±0.1", wOff);
+    Figure((p + ".run_total").c_str(), (l + ": ondral-run, first to last off ideal").c_str(), "%",
+           "±0.1", rOff);
+    Figure((p + ".window_median_late").c_str(), (l + ": window, median lateness").c_str(), "ms",
+           "-", Median(w.lateMs));
+    Figure((p + ".run_median_late").c_str(), (l + ": ondral-run, median lateness").c_str(), "ms",
+           "-", Median(r.lateMs));
+    Figure((p + ".median_late_gap").c_str(),
+           (l + ": window's median lateness less ondral-run's").c_str(), "ms", "±2",
+           Median(w.lateMs) - Median(r.lateMs));
+    Figure((p + ".worst_late_over_bare").c_str(),
+           (l + ": window's worst lateness over a do-nothing timer's").c_str(), "ms", "<=5",
+           worst(w.lateMs) - w.bareWorstMs);
+    Figure((p + ".window_growth").c_str(), (l + ": window, lateness last 10 less first 10").c_str(),
+           "ms", "±2", Growth(w.lateMs));
+    Figure((p + ".run_growth").c_str(),
+           (l + ": ondral-run, lateness last 10 less first 10").c_str(), "ms", "±2",
+           Growth(r.lateMs));
+}
+
+// 100 events of 0.1 s, or alternating 0.1 s and 0.2 s.
+std::vector<EVENEMENT> ComparedEvents(bool alternate) {
+    std::vector<EVENEMENT> events;
+    for (int k = 0; k < kPacedEvents; ++k)
+        events.push_back(
+            Event(0, 0, 0, alternate && k % 2 == 1 ? 2 : 1, '+', k % 2 == 0 ? 10 : 20));
+    return events;
+}
+
 // The program's share of one core over `seconds`, in percent.
 double CpuOver(const BenchProgram& program, int seconds) {
     const double before = program.ProgramCpuSeconds();
@@ -385,6 +619,12 @@ int main(int argc, char** argv) {
     } else {
         std::printf("relative run paced at 9600 baud: the supply received %zu setpoints of %d\n",
                     paced.received, kPacedEvents);
+    }
+
+    // The window against ondral-run on the same files, each paced at 9600 baud.
+    for (int i = 0; i < relativeRuns; ++i) {
+        Compare(supply, "tenths", "100 x 0.1 s", ComparedEvents(false));
+        Compare(supply, "alternate", "100 x 0.1 s / 0.2 s", ComparedEvents(true));
     }
 
     // Absolute runs of events one tenth apart, on the real local clock.

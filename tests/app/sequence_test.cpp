@@ -23,6 +23,7 @@
 #include "programme.h"
 #include "sequence/form7.h"
 #include "sequence/liste.h"
+#include "system/clock.h"
 
 using Cmds = std::vector<std::string>;
 using Horloge = std::chrono::steady_clock;
@@ -65,6 +66,8 @@ class Chronologie {
 
 SYSTEMTIME g_heure{};
 void HeureFixe(SYSTEMTIME* t) { *t = g_heure; }
+int64_t g_ms = 0;
+int64_t HorlogeFixe() { return g_ms; }
 
 }  // namespace
 
@@ -74,6 +77,7 @@ class SequenceDeroulement : public Programme {
   protected:
     void TearDown() override {
         HeureLocaleSequence = GetLocalTime;
+        HorlogeSequence = MonotonicMs;
         IndexEvenement = 0;
         RepriseBoucle = 0;
         Programme::TearDown();
@@ -280,18 +284,82 @@ TEST_F(SequenceDeroulement, RelativeSingleRunKeepsOrderAndSpacingThenEnds) {
     ASSERT_TRUE(Attend([&] { return !Form7->Timer->enabled(); }, 5000));
     const auto recu = chrono.Recu();
     ASSERT_EQ(chrono.Consignes(), (Cmds{"C+0a", "C+14", "C+1e"}));
-    // The timer is set to 300 ms once the first event is sent and keeps its phase, so however
-    // late a busy machine runs a tick, event i + 1 comes no sooner than i periods after the
-    // first (1 ms for rounding). The pace is the program's: one tick per event, at the
-    // duration it read.
-    for (int i = 1; i < 3; ++i) EXPECT_GE(recu[i].second - recu[0].second, 300 * i - 1) << i;
+    // Each event is due its planned moment after the start, so however late a busy machine
+    // runs a tick, event i + 1 comes no sooner than 300 i ms after the start (1 ms for the
+    // clock's rounding). The pace is the program's: one tick per event.
+    for (int i = 1; i < 3; ++i) EXPECT_GE(recu[i].second, 300 * i - 1) << i;
     EXPECT_EQ(tics, 3);
-    EXPECT_EQ(Form7->Timer->interval(), 300);
     EXPECT_EQ(Form7->LabelNoLigne->text().toStdString(), "3");
     EXPECT_EQ(Form7->RangeeCourante(), 1);
     EXPECT_TRUE(Form7->ButtonDepartSequence->isEnabled());
     EXPECT_TRUE(Form7->Table2->isEnabled());
     EXPECT_EQ(IndexEvenement, 0);
+}
+
+// A relative run arms its timer for the deadlines of the run's time base, read on the clock the
+// test sets, the ticks stepped by hand: the exchange's time never adds up, a late tick leaves the
+// next deadline where the plan puts it, a tick a whole step late moves the base instead of
+// rushing, and a duration of 0 leaves the timer on and silent.
+TEST_F(SequenceDeroulement, RelativeRunArmsTheTimerForTheTimeBasesDeadlines) {
+    Connecte();
+    Liste({Ev(0, 0, 0, 1, 'C', '+', 10), Ev(0, 0, 0, 2, 'C', '+', 20), Ev(0, 0, 0, 1, 'C', '+', 30),
+           Ev(0, 0, 0, 1, 'C', '+', 40), Ev(0, 0, 0, 0, 'C', '+', 50),
+           Ev(0, 0, 0, 1, 'C', '+', 60)});
+    // Only the test steps the runner, at the moments it chooses.
+    QObject::disconnect(Form7->Timer, &VclTimer::timer, Form7, &TForm7::TimerTimer);
+    struct Rebranche {
+        ~Rebranche() {
+            QObject::connect(Form7->Timer, &VclTimer::timer, Form7, &TForm7::TimerTimer);
+        }
+    } rebranche;
+    HorlogeSequence = HorlogeFixe;
+    g_ms = 10000;
+    Chronologie chrono(supply);
+    Form7->ButtonDepartSequence->click();
+    ASSERT_TRUE(Form7->Timer->enabled());
+    EXPECT_EQ(Form7->Timer->interval(), 1);
+    EXPECT_EQ(Form7->EcheanceSequenceMs, 10001);
+    struct Etape {
+        int64_t a;         // the clock at the tick
+        int64_t echeance;  // the deadline the timer is then armed for
+        int intervalle;    // from the clock after the exchange, which the test holds still
+        int64_t retenu;    // the base's move so far
+    } etapes[] = {
+        // Event 1 (0.1 s) 10 ms after the start: the start's own cost is not caught up, the
+        // base is the first event's moment.
+        {10010, 10110, 100, 0},
+        {10150, 10310, 160, 0},    // event 2 (0.2 s) 40 ms late: event 3 stays due at 10310
+        {10410, 10510, 100, 100},  // event 3 (0.1 s) a whole step late: the base moves
+        {10510, 10610, 100, 100},  // event 4 on the moved base
+    };
+    int k = 0;
+    for (const Etape& e : etapes) {
+        SCOPED_TRACE(k++);
+        g_ms = e.a;
+        Form7->TimerTimer();
+        ASSERT_TRUE(Form7->Timer->enabled());
+        EXPECT_EQ(Form7->EcheanceSequenceMs, e.echeance);
+        EXPECT_EQ(Form7->Timer->interval(), e.intervalle);
+        EXPECT_TRUE(Form7->Timer->isArmed());
+        EXPECT_EQ(ChronoSequence.retenuMs, e.retenu);
+    }
+    // Event 5 lasts 0: the run stalls, on and silent, until "Arrêt".
+    g_ms = 10610;
+    Form7->TimerTimer();
+    EXPECT_TRUE(Form7->Timer->enabled());
+    EXPECT_FALSE(Form7->Timer->isArmed());
+    EXPECT_EQ(Form7->EcheanceSequenceMs, kJamais);
+    EXPECT_EQ(chrono.Consignes(), (Cmds{"C+0a", "C+14", "C+1e", "C+28", "C+32"}));
+    // The report keeps the plan and says how far the base moved from event 3 on.
+    ASSERT_EQ(RapportSequence.Nombre(), 5u);
+    const int64_t prevus[] = {0, 100, 300, 400, 500};
+    const int64_t retenus[] = {0, 0, 100, 100, 100};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(RapportSequence.Ligne(i).prevuMs, prevus[i]) << i;
+        EXPECT_EQ(RapportSequence.Ligne(i).retenuMs, retenus[i]) << i;
+    }
+    Form7->ButtonFinSequence->click();
+    EXPECT_FALSE(Form7->Timer->enabled());
 }
 
 TEST_F(SequenceDeroulement, LoopRunStartsAgainAfterTheLastDurationUntilStopped) {

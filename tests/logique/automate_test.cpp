@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#include "sequence/temps.h"
 
 namespace {
 
@@ -49,8 +52,10 @@ class Automate : public ::testing::Test {
             liste_[k].NoLigne = k + 1;
         }
     }
-    // A start at `maintenant_`; the clock then moves to the first step's deadline.
+    // A start at `maintenant_`, a new time base; the clock then moves to the first step's
+    // deadline.
     void Demarre(bool boucle) {
+        base_ = CommenceChrono(maintenant_, heure_);
         DemarreAutomate(a_, boucle, maintenant_);
         actif_ = true;
         maintenant_ = a_.EcheanceMs;
@@ -65,11 +70,16 @@ class Automate : public ::testing::Test {
         const DEBUTPAS debut = CommencePas(a_, liste_.data(), heure_, actif_);
         copie_ = debut.copie;
         if (debut.applique >= 0) {
+            const EVENEMENT& e = liste_[debut.applique];
+            const int32_t duree = DureeEvenementMs(e, a_.Windows9x);
+            if (!a_.Absolu) RecaleBaseRelative(base_, duree, maintenant_);
             appliques_.push_back({maintenant_, debut.applique});
             maintenant_ += echange_;
             if (arrete) Arrete();
+            // The row moves the plan on, as the callers' reports do.
+            static_cast<void>(LigneEvenement(base_, e, a_.Absolu, duree, ISSUEAPPLICATION{}));
         }
-        const FINPAS fin = AchevePas(a_, liste_.data(), actif_, maintenant_);
+        const FINPAS fin = AchevePas(a_, liste_.data(), actif_, maintenant_, base_);
         if (fin.finCycle) actif_ = false;
         return fin;
     }
@@ -79,7 +89,8 @@ class Automate : public ::testing::Test {
         for (int k = 0; k < n && actif_; ++k) {
             fin = Pas();
             if (fin.prochainMs == kJamais) break;
-            maintenant_ = fin.prochainMs;
+            // A deadline already passed is served at once.
+            maintenant_ = std::max(maintenant_, fin.prochainMs);
         }
         return fin;
     }
@@ -87,6 +98,7 @@ class Automate : public ::testing::Test {
     // A heap array of exactly 1001 slots, so the sanitizer sees any read past slot 1000.
     std::vector<EVENEMENT> liste_ = std::vector<EVENEMENT>(kNombreEvenements);
     AUTOMATE a_;
+    CHRONORAPPORT base_{};
     bool actif_ = false;
     int64_t maintenant_ = 1000;
     int32_t echange_ = 0;
@@ -97,29 +109,74 @@ class Automate : public ::testing::Test {
 
 }  // namespace
 
-// Event 1 one millisecond after the start, each next one a duration later; the single run ends
-// right after applying its last event, which is not waited for.
-TEST_F(Automate, RelativeSingleRunPacesByTheDurationsAndEndsOnTheLastEvent) {
-    Liste({Ev(0, 0, 1, 0), Ev(0, 0, 1, 0), Ev(0, 0, 0, 5)});
-    echange_ = 7;  // an exchange adds to a step only when the interval changes
+// Event 1 one millisecond after the start, each next one on its planned moment from the start:
+// a 30 ms exchange never adds up, even when the durations alternate. The single run ends right
+// after applying its last event, which is not waited for.
+TEST_F(Automate, RelativeSingleRunKeepsThePlanAndEndsOnTheLastEvent) {
+    Liste({Ev(0, 0, 0, 1), Ev(0, 0, 0, 2), Ev(0, 0, 0, 1), Ev(0, 0, 0, 2), Ev(0, 0, 0, 5)});
+    echange_ = 30;
     Demarre(false);
     const FINPAS fin = Joue(10);
-    EXPECT_EQ(appliques_, (Appliques{{1001, 0}, {2008, 1}, {3008, 2}}));
+    EXPECT_EQ(appliques_, (Appliques{{1001, 0}, {1100, 1}, {1300, 2}, {1400, 3}, {1600, 4}}));
     EXPECT_TRUE(fin.finCycle);
     EXPECT_TRUE(fin.rangeeUn);
-    EXPECT_EQ(fin.ligne, 3);
+    EXPECT_EQ(fin.ligne, 5);
     EXPECT_EQ(fin.intervalleMs, 500);  // the last event's interval is still set
     EXPECT_EQ(fin.prochainMs, kJamais);
-    EXPECT_EQ(copie_, 2);
+    EXPECT_EQ(copie_, 4);
     EXPECT_EQ(a_.IndexEvenement, 0);
     EXPECT_EQ(a_.DemandeArret, 1);  // the end is a stop: the next run's first step resets
+    EXPECT_EQ(base_.retenuMs, 0);
+}
+
+// A late step sends at once; the next deadline stays where the plan puts it unless the step
+// came a whole step late or more, which moves the base by the lateness instead of bursting.
+TEST_F(Automate, LateStepCatchesUpAndAWholeStepLateMovesTheBase) {
+    struct Cas {
+        const char* nom;
+        int64_t retard;    // how late event 2 (200 ms, due at 1100) is stepped
+        int64_t prochain;  // event 3's deadline
+        int64_t retenu;    // the base's move
+    } cas[] = {
+        {"on time", 0, 1300, 0},
+        {"late by less than its step", 199, 1300, 0},
+        {"late by its step", 200, 1500, 200},
+        {"late by several steps", 450, 1750, 450},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        Liste({Ev(0, 0, 0, 1), Ev(0, 0, 0, 2), Ev(0, 0, 0, 1), Ev(0, 0, 0, 1)});
+        a_ = AUTOMATE{};
+        appliques_.clear();
+        maintenant_ = 1000;
+        Demarre(false);
+        ASSERT_EQ(Pas().prochainMs, 1100);
+        maintenant_ = 1100 + c.retard;
+        const FINPAS fin = Pas();
+        EXPECT_TRUE(fin.rearme);
+        EXPECT_EQ(fin.prochainMs, c.prochain);
+        EXPECT_EQ(base_.retenuMs, c.retenu);
+        // The plan itself is kept: the report's planned moments do not move.
+        EXPECT_EQ(base_.prochainPrevuMs, 300);
+        maintenant_ = fin.prochainMs;
+        EXPECT_EQ(Pas().prochainMs, c.prochain + 100);
+    }
+}
+
+// A duration of 0 has no step to be late by: nothing is absorbed, and the window's run stalls.
+TEST_F(Automate, ZeroDurationMovesNoBase) {
+    CHRONORAPPORT base = CommenceChrono(1000, SYSTEMTIME{});
+    EXPECT_EQ(RecaleBaseRelative(base, 0, 5000), 0);
+    EXPECT_EQ(RecaleBaseRelative(base, 100, 1099), 0);
+    EXPECT_EQ(RecaleBaseRelative(base, 100, 1100), 100);
+    EXPECT_EQ(EcheanceRelative(base), 1100);
 }
 
 TEST_F(Automate, RelativeLoopWaitsTheLastDurationThenStartsAgainUntilStopped) {
     Liste({Ev(0, 0, 2, 0), Ev(0, 0, 1, 0)});
     Demarre(true);
     Joue(5);
-    EXPECT_EQ(appliques_, (Appliques{{1001, 0}, {3001, 1}, {4001, 0}, {6001, 1}, {7001, 0}}));
+    EXPECT_EQ(appliques_, (Appliques{{1001, 0}, {3000, 1}, {4000, 0}, {6000, 1}, {7000, 0}}));
     EXPECT_TRUE(actif_);
     EXPECT_EQ(a_.IndexEvenement, 1);
 
@@ -140,7 +197,7 @@ TEST_F(Automate, StopBeginsAgainAtEventOneAndCloseGoesOnWithTheNext) {
         void (*interromps)(AUTOMATE&);
         Appliques attendu;  // the steps of the second start
     } cas[] = {
-        {"Arrêt", ArreteAutomate, {{1, 0}, {1001, 1}, {2001, 2}}},
+        {"Arrêt", ArreteAutomate, {{0, 0}, {999, 1}, {1999, 2}}},
         {"Fermer", SuspendAutomate, {{0, 2}}},
     };
     for (const Cas& c : cas) {
@@ -247,6 +304,23 @@ TEST_F(Automate, ModeIsReadAtEveryStep) {
     EXPECT_EQ(fin.ligne, 1);
     EXPECT_EQ(fin.intervalleMs, 36000000);
     EXPECT_EQ(a_.IndexEvenement, 1);
+}
+
+// Switched to absolute mode during a relative run, the next step asks for the 1 ms ticks again:
+// a period left from a relative deadline would step over whole tenths.
+TEST_F(Automate, AbsoluteStepAfterARelativeOneTicksEveryMillisecondAgain) {
+    Liste({Ev(0, 0, 2, 0), Ev(10, 0, 0, 5), Ev(10, 0, 0, 6)});
+    Demarre(false);
+    const FINPAS relatif = Pas();
+    ASSERT_EQ(relatif.prochainMs, 3000);
+    a_.Absolu = true;
+    heure_ = Heure(10, 0, 0, 0);
+    maintenant_ = 1500;
+    const FINPAS absolu = Pas();
+    EXPECT_FALSE(absolu.rearme);
+    EXPECT_EQ(absolu.intervalleMs, 1);
+    EXPECT_EQ(absolu.prochainMs, 1501);
+    EXPECT_EQ(Pas().intervalleMs, -1);  // then keeps it
 }
 
 TEST_F(Automate, FullListStopsAtSlot1000InBothModes) {
@@ -360,11 +434,12 @@ TEST_F(Automate, IntervalsAndDeadlines) {
         EVENEMENT e;
         bool windows9x;
         int32_t intervalle;
-        int64_t prochain;  // after the first event, applied at 1001 with a 3 ms exchange
+        int64_t prochain;  // after the first event, applied at 1001 with a 3 ms exchange: the
+                           // start (1000) plus its duration
     } cas[] = {
-        {"1 s 5 tenths", Ev(0, 0, 1, 5), false, 1500, 2504},
-        {"1 s 5 tenths on the 9x family", Ev(0, 0, 1, 5), true, 1230, 2234},
-        {"hours and minutes uncorrected", Ev(1, 2, 0, 0), true, 3720000, 3721004},
+        {"1 s 5 tenths", Ev(0, 0, 1, 5), false, 1500, 2500},
+        {"1 s 5 tenths on the 9x family", Ev(0, 0, 1, 5), true, 1230, 2230},
+        {"hours and minutes uncorrected", Ev(1, 2, 0, 0), true, 3720000, 3721000},
         {"0 stalls the run", Ev(0, 0, 0, 0), false, 0, kJamais},
     };
     for (const Cas& c : cas) {
@@ -380,16 +455,6 @@ TEST_F(Automate, IntervalsAndDeadlines) {
         EXPECT_EQ(fin.prochainMs, c.prochain);
         EXPECT_FALSE(fin.finCycle);
     }
-}
-
-// A caller held up past several periods of an unchanged interval gets the first deadline after
-// now: the ticks it missed are dropped, the period is kept.
-TEST_F(Automate, LateStepsDropTheMissedTicks) {
-    Liste({Ev(0, 0, 0, 1), Ev(0, 0, 0, 1), Ev(0, 0, 0, 1)});
-    Demarre(false);  // the first step at 1001
-    EXPECT_EQ(Pas().prochainMs, 1101);
-    maintenant_ = 1101 + 250;
-    EXPECT_EQ(Pas().prochainMs, 1401);
 }
 
 TEST_F(Automate, StepByStepAppliesTheCurrentRowAndStopsAdvancingAtRow1000) {
