@@ -1,5 +1,4 @@
 // Configuration files: the supply state saved raw, and opened back into the supply.
-#include <QFileInfo>
 #include <string>
 
 #include "form1.h"
@@ -23,11 +22,6 @@ FileDialogRequest Demande(FileDialogRequest::Kind genre, const char* titre) {
     d.filter = kFiltre;
     d.defaultExt = kExtension;
     return d;
-}
-
-// The name as a box shows it: without its folder, and cut in the middle when too wide.
-std::string NomCourt(const std::string& chemin) {
-    return AbregeNom(QFileInfo(QString::fromStdString(chemin)).fileName().toStdString());
 }
 
 void Signale(const std::string& texte) {
@@ -55,7 +49,7 @@ void TForm1::MenuFichierOuvrirClick() {
         // Read beside the state: a file that is not applied leaves it as it was.
         ETATALIM lu{};
         std::size_t taille = 0;
-        const std::string nom = "« " + NomCourt(chemin) + " »";
+        const std::string nom = "« " + NomCourtDeChemin(chemin) + " »";
         if (ReadRecordFile(chemin.c_str(), &lu, sizeof lu, &taille) != TRUE) {
             Signale("Impossible d'ouvrir le fichier " + nom + "." + kConservee);
         } else if (taille < kTailleFichierConfiguration) {
@@ -82,7 +76,7 @@ void TForm1::MenuFichierOuvrirClick() {
 void TForm1::MenuFichierEnregistrersousClick() {
     std::string chemin;
     if (RunFileDialog(Demande(FileDialogRequest::Kind::Save, "Enregistrer sous..."), chemin)) {
-        const std::string nom = "« " + NomCourt(chemin) + " »";
+        const std::string nom = "« " + NomCourtDeChemin(chemin) + " »";
         const char nonLue = RelitSortiesNonLues(*this);
         const ETATALIM image = ImageConfiguration(EtatAlim);
         if (nonLue != 0) {

@@ -1,5 +1,6 @@
 #include "panel/nomcourt.h"
 
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -21,4 +22,8 @@ std::string AbregeNom(const std::string& nom, std::size_t largeur) {
     const std::size_t queue = garde - tete;
     const std::size_t fin = queue == 0 ? nom.size() : debuts[debuts.size() - queue];
     return nom.substr(0, debuts[tete]) + "…" + nom.substr(fin);
+}
+
+std::string NomCourtDeChemin(const std::string& chemin) {
+    return AbregeNom(std::filesystem::path(chemin).filename().string());
 }

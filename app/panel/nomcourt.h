@@ -10,3 +10,6 @@ constexpr std::size_t kLargeurNomBoite = 48;
 // its end, `largeur` characters in all, joined by "…". The cut never splits a character, and the
 // end keeps the extension. Bytes that are no UTF-8 count as one character each.
 [[nodiscard]] std::string AbregeNom(const std::string& nom, std::size_t largeur = kLargeurNomBoite);
+// The name of the file at `chemin` as a box shows it: without its folder, then as AbregeNom
+// gives it.
+[[nodiscard]] std::string NomCourtDeChemin(const std::string& chemin);

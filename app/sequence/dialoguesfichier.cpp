@@ -19,10 +19,6 @@ FileDialogRequest DemandeFichier(FileDialogRequest::Kind genre, const char* titr
     return d;
 }
 
-std::string NomCourtFichier(const std::string& chemin) {
-    return AbregeNom(QFileInfo(QString::fromStdString(chemin)).fileName().toStdString());
-}
-
 void SignaleFichier(const std::string& texte, UINT icone, const char* titre) {
     MessageBoxA(nullptr, texte.c_str(), titre, icone | MB_TASKMODAL | MB_OK);
 }
@@ -31,7 +27,7 @@ bool EnregistreFichier(const std::string& chemin, const void* octets, std::size_
                        const char* titre) {
     const bool existait = QFileInfo::exists(QString::fromStdString(chemin));
     if (WriteRecordFile(chemin.c_str(), octets, taille) == TRUE) return true;
-    SignaleFichier("Impossible d'enregistrer le fichier « " + NomCourtFichier(chemin) + " ». " +
+    SignaleFichier("Impossible d'enregistrer le fichier « " + NomCourtDeChemin(chemin) + " ». " +
                        (existait ? "Le fichier existant n'a pas été modifié."
                                  : "Le fichier n'a pas pu être écrit."),
                    MB_ICONERROR, titre);

@@ -30,9 +30,6 @@ inline constexpr unsigned kOptionsEnregistrement =
                                                const char* filtre = kFiltreSequence,
                                                const char* extension = kExtensionSequence);
 
-// The name as a box shows it: without its folder, and cut in the middle when too wide.
-[[nodiscard]] std::string NomCourtFichier(const std::string& chemin);
-
 void SignaleFichier(const std::string& texte, UINT icone, const char* titre = kTitreBoiteSequence);
 
 // Replaces the file with `taille` bytes, never leaving it half written; a failure is said in a

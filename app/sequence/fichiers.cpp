@@ -12,6 +12,7 @@
 #include "form1.h"
 #include "gui/filedialog.h"
 #include "gui/vcltimer.h"
+#include "panel/nomcourt.h"
 #include "sequence/csv.h"
 #include "sequence/dialoguesfichier.h"
 #include "sequence/fichierseq.h"
@@ -53,12 +54,12 @@ void TForm7::MenuTempoFichierOuvrirClick() {
         std::vector<uint8_t> image(kTailleFichierSequence);
         std::size_t lu = 0;
         if (ReadRecordFile(chemin.c_str(), image.data(), image.size(), &lu) != TRUE) {
-            SignaleFichier("Impossible de lire le fichier « " + NomCourtFichier(chemin) +
+            SignaleFichier("Impossible de lire le fichier « " + NomCourtDeChemin(chemin) +
                                " ». La séquence en cours est conservée.",
                            MB_ICONERROR);
         } else if (lu < sizeof(EVENEMENT)) {
             // Not one whole record: taking it would only end the list at slot 0.
-            SignaleFichier("Le fichier « " + NomCourtFichier(chemin) +
+            SignaleFichier("Le fichier « " + NomCourtDeChemin(chemin) +
                                " » ne contient aucun événement entier. La séquence en cours est "
                                "conservée.",
                            MB_ICONERROR);
@@ -69,7 +70,7 @@ void TForm7::MenuTempoFichierOuvrirClick() {
                 std::snprintf(texte, sizeof texte,
                               "Le fichier « %s » est incomplet : il ne contient que %d "
                               "événement(s) entier(s). La séquence s'arrête après eux.",
-                              NomCourtFichier(chemin).c_str(), entiers);
+                              NomCourtDeChemin(chemin).c_str(), entiers);
                 SignaleFichier(texte, MB_ICONWARNING);
             }
         }
@@ -118,14 +119,14 @@ void TForm7::MenuTempoFichierImporterCsvClick() {
         const auto sequence = std::make_unique<SEQUENCECSV>();
         DEFAUTCSV defaut;
         if (ReadRecordFile(chemin.c_str(), texte.data(), texte.size(), &lu) != TRUE) {
-            SignaleFichier("Impossible de lire le fichier « " + NomCourtFichier(chemin) +
+            SignaleFichier("Impossible de lire le fichier « " + NomCourtDeChemin(chemin) +
                                " ». La séquence en cours est conservée.",
                            MB_ICONERROR, kTitreBoiteCsv);
         } else if (!LitSequenceCsv(texte.data(), lu, *sequence, defaut)) {
             char message[512];
             std::snprintf(message, sizeof message,
                           "Ligne %d du fichier « %s » : %s. La séquence en cours est conservée.",
-                          defaut.ligne, NomCourtFichier(chemin).c_str(), defaut.texte);
+                          defaut.ligne, NomCourtDeChemin(chemin).c_str(), defaut.texte);
             SignaleFichier(message, MB_ICONERROR, kTitreBoiteCsv);
         } else {
             // The events, the end marker after them, then the mode on every slot.

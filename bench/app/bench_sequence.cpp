@@ -40,6 +40,7 @@
 #include "form1.h"
 #include "gui/messageboxrecorder.h"
 #include "gui/vcltimer.h"
+#include "ondralrun.h"
 #include "sequence/csv.h"
 #include "sequence/form7.h"
 #include "sequence/liste.h"
@@ -376,14 +377,8 @@ Timing RunnerOn(const std::string& csv, const std::string& folder, std::size_t e
     std::vector<double> at;
     {
         Arrivals arrivals(supply);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int out = open((folder + "/run.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, 1);
-            execl(ONDRAL_RUN, ONDRAL_RUN, "--port", supply.devicePath().c_str(), "--rapport",
-                  report.c_str(), csv.c_str(), static_cast<char*>(nullptr));
-            _exit(98);
-        }
+        const pid_t pid =
+            LanceOndralRun(ONDRAL_RUN, supply.devicePath(), report, csv, folder + "/run.out");
         int status = 0;
         if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
             WEXITSTATUS(status) != 0) {

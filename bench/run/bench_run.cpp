@@ -32,6 +32,7 @@
 
 #include "alimsim/server.h"
 #include "figure.h"
+#include "ondralrun.h"
 
 namespace {
 
@@ -101,14 +102,8 @@ Result RunOnce(const std::string& folder) {
     }
     const std::string report = folder + "/rapport.csv";
     const auto launched = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int out = open((folder + "/run.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        execl(ONDRAL_RUN, ONDRAL_RUN, "--port", supply.devicePath().c_str(), "--rapport",
-              report.c_str(), csv.c_str(), static_cast<char*>(nullptr));
-        _exit(98);
-    }
+    const pid_t pid =
+        LanceOndralRun(ONDRAL_RUN, supply.devicePath(), report, csv, folder + "/run.out");
     // The sleeper starts where the runner's first event is due, give or take its connect.
     std::vector<double> sleeper;
     std::thread sleeperThread(
