@@ -125,8 +125,6 @@ class TForm1 : public QMainWindow {
     // The same with the sign given apart: the record takes it only once the supply accepts.
     [[nodiscard]] int EnvoieConsigne(SORTIEALIM& sortie, char signe, uint32_t valeur);
     void Memorise(char lettre);
-    // The value the last LitSortie stored, into DerniereApplication.
-    void NoteRelecture(const SORTIEALIM& sortie);
     // When the setting is on and the link is up: the safe state's setpoints, A then B then C,
     // each as a typed value goes; a lost link stops the rest. `apresPanne`: a fault's box has
     // just been shown, so the safe state's own refusals and short circuits show none.

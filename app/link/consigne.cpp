@@ -63,10 +63,6 @@ void TForm1::ConsigneFaite(SORTIEALIM& sortie) {
     }
 }
 
-void TForm1::NoteRelecture(const SORTIEALIM& sortie) {
-    if (DerniereLectureValide) NoteValeurRelue(DerniereApplication, sortie);
-}
-
 void TForm1::Memorise(char lettre) {
     // Any answer but "Erreur", none included, counts as done.
     if (MemoriseSession(Lien, lettre) != kArrete) return;
